@@ -1,0 +1,7 @@
+#include "app/Globals.h"
+
+std::string PortName = "COM1";
+std::string StartDir;
+std::string WindowCaption;
+int InstanceMutex = 0;
+int32_t DebugMode = 0;

@@ -1,0 +1,62 @@
+#include "app/MainMenu.h"
+
+#include "app/MainForm.h"
+#include "platform/Guard.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+using THandler = void (TMainForm::*)();
+
+QAction* Item(TMainForm& form, QMenu* menu, const QString& caption, THandler handler,
+              const QKeySequence& shortcut = {}, bool enabled = true) {
+    auto* action = menu->addAction(caption);
+    action->setShortcut(shortcut);
+    action->setEnabled(enabled);
+    if (handler)
+        QObject::connect(action, &QAction::triggered, &form,
+                         [&form, handler] { Guarded([&form, handler] { (form.*handler)(); }); });
+    return action;
+}
+} // namespace
+
+void BuildMainMenu(TMainForm& f) {
+    QMenuBar* bar = f.menuBar();
+    f.Q1 = bar->addAction(QStringLiteral("E&xit"));
+    QObject::connect(f.Q1, &QAction::triggered, &f, [&f] { Guarded([&f] { f.Q1Click(); }); });
+
+    f.N1 = bar->addMenu(QStringLiteral("&Execute"));
+    f.N2 = Item(f, f.N1, QStringLiteral("&Calibration"), &TMainForm::N2Click);
+    f.R1 = Item(f, f.N1, QStringLiteral("&Reset"), &TMainForm::R1Click);
+
+    f.L1 = bar->addMenu(QStringLiteral("&Log"));
+    f.N3 = Item(f, f.L1, QStringLiteral("Start"), &TMainForm::N3Click);
+    f.N8 = Item(f, f.L1, QStringLiteral("Stop"), &TMainForm::N8Click, {}, false);
+    f.N10 = Item(f, f.L1, QStringLiteral("Clear"), &TMainForm::N10Click, {}, false);
+    f.N9 = f.L1->addSeparator();
+    f.Save1 = Item(f, f.L1, QStringLiteral("&Save"), &TMainForm::Save1Click, {}, false);
+    f.Close1 = Item(f, f.L1, QStringLiteral("&Close"), &TMainForm::Close1Click, {}, false);
+
+    f.S1 = bar->addMenu(QStringLiteral("&Setup"));
+    f.N5 = Item(f, f.S1, QStringLiteral("Communication setup"), &TMainForm::N5Click,
+                QKeySequence(Qt::CTRL | Qt::Key_S));
+    f.N6 = Item(f, f.S1, QStringLiteral("Monitor setup"), &TMainForm::N6Click,
+                QKeySequence(Qt::CTRL | Qt::Key_X));
+    f.Show2 = Item(f, f.S1, QStringLiteral("Display setup"), &TMainForm::Show2Click,
+                   QKeySequence(Qt::CTRL | Qt::Key_D));
+    f.N4 = f.S1->addSeparator();
+    f.N7 = Item(f, f.S1, QStringLiteral("Clear Hold-data"), &TMainForm::N7Click);
+
+    // Kept hidden, with no handlers: nothing in the program shows the appearance dialogs.
+    f.N12 = bar->addMenu(QStringLiteral("&Design"));
+    f.N11 = Item(f, f.N12, QStringLiteral("Color"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_C));
+    f.C1 = Item(f, f.N12, QStringLiteral("Character"), nullptr,
+                QKeySequence(Qt::CTRL | Qt::Key_F));
+    f.N12->menuAction()->setVisible(false);
+
+    f.Help1 = bar->addAction(QStringLiteral("&Help"));
+    QObject::connect(f.Help1, &QAction::triggered, &f,
+                     [&f] { Guarded([&f] { f.Help1Click(); }); });
+}

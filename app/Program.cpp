@@ -1,0 +1,43 @@
+#include "app/Program.h"
+
+#include "app/Globals.h"
+#include "app/MainForm.h"
+#include "platform/CommHostQt.h"
+#include "platform/Guard.h"
+#include "platform/InstanceSlots.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+int RunProgram(QApplication& app, const std::string& lockDir,
+               const std::function<void(TMainForm&)>& started) {
+    InstanceSlots instanceSlots(lockDir);
+    const int slot = instanceSlots.Claim();
+    if (slot == 0) {
+        // The application title is not set yet: the box carries the program file's name.
+        ShowMessageBox({QStringLiteral("You can execute 4 programs in same time. "),
+                        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
+                        TMsgButtons::Ok, TMsgIcon::None});
+        return 1;
+    }
+    InstanceMutex = slot;
+    WindowCaption = " QYX Control Ver 1.11 (" + std::to_string(slot) + ")";
+    app.setApplicationName(QStringLiteral("QYX Control"));
+    app.setQuitOnLastWindowClosed(false);
+    Guarded([&] {
+        TCommHostQt host;
+        TMainForm form;
+        QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        form.show();
+        form.CreateDialogs();
+        if (started)
+            QTimer::singleShot(0, &form, [&] { started(form); });
+        app.exec();
+    });
+    instanceSlots.Release();
+    InstanceMutex = 0;
+    return 0;
+}

@@ -1,0 +1,8 @@
+// One pass of the user-interface thread's message loop, for code that waits in place.
+#pragma once
+
+// Handles every event that is waiting, then returns at once.
+void ProcessMessages();
+// Handles what is waiting; when nothing is, sleeps until the next event arrives (a timer tick,
+// input, posted work) instead of spinning.
+void ProcessMessagesWait();

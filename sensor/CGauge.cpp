@@ -1,0 +1,37 @@
+#include "sensor/CGauge.h"
+
+#include <QPainter>
+#include <algorithm>
+
+TCGauge::TCGauge(QWidget* parent, int minValue, int maxValue, QColor foreColor, QColor backColor)
+    : QWidget(parent), FMin(minValue), FMax(maxValue), FProgress(minValue), FFore(foreColor),
+      FBack(backColor) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int TCGauge::PercentDone() const {
+    const long long span = (long long)FMax - FMin;
+    if (span <= 0)
+        return 0;
+    return int(100LL * ((long long)FProgress - FMin) / span);
+}
+
+void TCGauge::SetProgress(int value) {
+    value = std::clamp(value, FMin, FMax);
+    if (value == FProgress)
+        return;
+    const int before = PercentDone();
+    FProgress = value;
+    if (PercentDone() != before) {
+        ++FRepaints;
+        update();
+    }
+}
+
+void TCGauge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), FBack);
+    const int filled = height() * PercentDone() / 100;
+    if (filled > 0)
+        p.fillRect(QRect(0, height() - filled, width(), filled), FFore);
+}

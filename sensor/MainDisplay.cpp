@@ -1,0 +1,183 @@
+#include "sensor/MainDisplay.h"
+
+#include "sensor/CGauge.h"
+
+#include <QMouseEvent>
+
+void TClickGroupBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    emit DoubleClicked();
+    QGroupBox::mouseDoubleClickEvent(e);
+}
+
+namespace {
+QFrame* MakePanel(QWidget* parent, QRect place, int shape, QColor color = QColor()) {
+    auto* f = new QFrame(parent);
+    f->setGeometry(place);
+    f->setFrameStyle(shape);
+    if (color.isValid()) {
+        f->setAutoFillBackground(true);
+        QPalette pal = f->palette();
+        pal.setColor(QPalette::Window, color);
+        f->setPalette(pal);
+    }
+    return f;
+}
+
+// A filled rectangle: scale ticks, limit markers and lamps.
+QFrame* MakeBlock(QWidget* parent, QRect place, QColor color) {
+    return MakePanel(parent, place, QFrame::NoFrame, color);
+}
+
+void SetFill(QWidget* w, QColor color) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, QPoint at, QSize size = QSize(),
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool bold = false) {
+    auto* l = new QLabel(text, parent);
+    l->move(at);
+    if (size.isValid())
+        l->resize(size);
+    else
+        l->adjustSize();
+    l->setAlignment(align);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+QFont ArialBold(int pixels) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    return f;
+}
+
+constexpr auto Right = Qt::AlignRight | Qt::AlignVCenter;
+} // namespace
+
+TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
+    Panel1 = this;
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    Panel2 = MakePanel(this, QRect(1, 1, 356, 268), QFrame::NoFrame);
+    Panel3 = MakePanel(this, QRect(1, 271, 356, 82), QFrame::NoFrame);
+
+    // Reading.
+    Panel8 = MakePanel(Panel3, QRect(36, 10, 281, 59), QFrame::Panel | QFrame::Sunken);
+    Label1 = new QLabel(QStringLiteral("0V"), Panel8);
+    Label1->setGeometry(1, 1, 268, 57);
+    Label1->setAlignment(Right);
+    Label1->setFont(ArialBold(59));
+    Label1->setAutoFillBackground(true);
+    SetFill(Label1, palette().color(QPalette::HighlightedText));
+    Label1->setBackgroundRole(QPalette::Window);
+
+    // Scale.
+    Label3 = MakeLabel(Panel2, QStringLiteral("5000V"), {30, 27}, {36, 15}, Right, true);
+    Label2 = MakeLabel(Panel2, QStringLiteral("0V"), {46, 127}, QSize(), Qt::AlignLeft, true);
+    Label4 = MakeLabel(Panel2, QStringLiteral("-5000V"), {26, 227}, {40, 15}, Right, true);
+    for (QLabel* l : {Label2, Label3, Label4})
+        l->setFont(ArialBold(12));
+    Label2->adjustSize();
+    Image6 = MakeBlock(Panel2, QRect(70, 33, 16, 1), Qt::black);
+    Image10 = MakeBlock(Panel2, QRect(77, 83, 8, 1), Qt::black);
+    Image7 = MakeBlock(Panel2, QRect(70, 133, 16, 1), Qt::black);
+    Image9 = MakeBlock(Panel2, QRect(78, 183, 8, 1), Qt::black);
+    Image8 = MakeBlock(Panel2, QRect(70, 233, 16, 1), Qt::black);
+
+    // Gauges.
+    Panel9 = MakePanel(Panel2, QRect(92, 20, 33, 227), QFrame::Panel | QFrame::Sunken,
+                       QColor(0xC0, 0xC0, 0xC0));
+    CGauge1 = new TCGauge(Panel9, 0, 550, QColor(0xFF, 0x18, 0x06), Qt::white);
+    CGauge1->setGeometry(2, 1, 29, 112);
+    CGauge1->SetProgress(1);
+    CGauge2 = new TCGauge(Panel9, -564, -1, Qt::white, QColor(0x45, 0x00, 0xD0));
+    CGauge2->setGeometry(2, 113, 29, 112);
+    CGauge2->SetProgress(-1);
+    // Limit markers stand over the gauge column.
+    Image2 = MakeBlock(Panel2, QRect(76, 116, 53, 1), Qt::red);
+    Image3 = MakeBlock(Panel2, QRect(76, 196, 53, 1), Qt::red);
+
+    // Settings panel.
+    Panel4 = MakePanel(Panel2, QRect(140, 16, 197, 237), QFrame::Panel | QFrame::Raised,
+                       QColor(0xC0, 0xC0, 0xFF));
+    Panel4->setLineWidth(2);
+    Label21 = MakeLabel(Panel4, QStringLiteral("[ Setup condition ]"), {48, 6});
+
+    GroupBox1 = new QGroupBox(QStringLiteral(" Threshold "), Panel4);
+    GroupBox1->setGeometry(12, 28, 173, 57);
+    MakeLabel(GroupBox1, QStringLiteral("Upper limit"), {36, 18});
+    MakeLabel(GroupBox1, QStringLiteral("Lower limit"), {36, 37});
+    LmpPnlH = MakeBlock(GroupBox1, QRect(15, 19, 13, 13), Panel4->palette().color(QPalette::Window));
+    LmpPnlL = MakeBlock(GroupBox1, QRect(15, 38, 13, 13), Panel4->palette().color(QPalette::Window));
+    Panel7 = MakeLabel(GroupBox1, QString(), {100, 18}, {43, 14}, Right, true);
+    Panel10 = MakeLabel(GroupBox1, QString(), {100, 37}, {43, 14}, Right, true);
+    MakeLabel(GroupBox1, QStringLiteral("V"), {150, 18});
+    MakeLabel(GroupBox1, QStringLiteral("V"), {150, 37});
+
+    GroupBox2 = new QGroupBox(QStringLiteral(" Operation mode "), Panel4);
+    GroupBox2->setGeometry(12, 92, 173, 41);
+    Panel11 = MakeLabel(GroupBox2, QString(), {44, 19}, {115, 16}, Right, true);
+
+    GroupBox3 = new TClickGroupBox(QStringLiteral(" Setting distance "), Panel4);
+    GroupBox3->setGeometry(12, 140, 173, 37);
+    Panel5 = MakeLabel(GroupBox3, QString(), {86, 17}, {47, 14}, Right, true);
+    MakeLabel(GroupBox3, QStringLiteral("mm"), {142, 16});
+
+    GroupBox4 = new QGroupBox(QStringLiteral(" Display update interval "), Panel4);
+    GroupBox4->setGeometry(12, 188, 173, 37);
+    Panel6 = MakeLabel(GroupBox4, QString(), {86, 18}, {47, 14}, Right, true);
+    MakeLabel(GroupBox4, QStringLiteral("ms"), {142, 17});
+}
+
+void TMainDisplay::ShowSettings(const TSensorSettings& s) {
+    Panel7->setText(QString::number(ChgDataToV(s.FUpperLimit, s.FDistance, s.FOperationMode)));
+    Panel10->setText(QString::number(ChgDataToV(s.FLowerLimit, s.FDistance, s.FOperationMode)));
+    Image2->move(Image2->x(), Image7->y() - MarkerOffset(s.FUpperLimit));
+    Image3->move(Image3->x(), Image7->y() - MarkerOffset(s.FLowerLimit));
+    Panel6->setText(QString::fromLatin1(IntervalText(s.FOutputInterval)));
+    switch (s.FOperationMode) {
+    case 0:
+    case 1:
+        Panel11->setText(QString::fromLatin1(ModeName(s.FOperationMode)));
+        Panel5->setText(QString::number(s.FDistance));
+        break;
+    case IBMonitorMode:
+        Panel11->setText(QString::fromLatin1(ModeName(s.FOperationMode)));
+        Panel5->setText(QStringLiteral("  -----"));
+        Panel6->setText(QStringLiteral("  -----"));
+        break;
+    default: // no name for it: the panel keeps what it showed
+        break;
+    }
+    const int32_t n = FullScaleValue(s.FDistance, s.FOperationMode);
+    Label3->setText(QString::number(n) + "V");
+    Label4->setText("-" + QString::number(n) + "V");
+}
+
+void TMainDisplay::ShowReading(const QString& text, int pointSize) {
+    if (pointSize > 0 && Label1->font().pointSize() != pointSize) {
+        QFont f = Label1->font();
+        f.setPointSize(pointSize);
+        Label1->setFont(f);
+    }
+    Label1->setText(text);
+    emit ReadingShown(text);
+}
+
+void TMainDisplay::SetGauges(int16_t value) {
+    CGauge2->SetProgress(value);
+    CGauge1->SetProgress(value);
+}
+
+void TMainDisplay::SetLamps(bool upperPassed, bool lowerPassed) {
+    const QColor red(0xFF, 0, 0), lime(0, 0xFF, 0);
+    SetFill(LmpPnlH, upperPassed ? red : lime);
+    SetFill(LmpPnlL, lowerPassed ? red : lime);
+}

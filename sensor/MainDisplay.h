@@ -1,0 +1,51 @@
+// The main window's display: scale, gauges, limit markers, settings panel and reading label.
+#pragma once
+
+#include "sensor/SensorSettings.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+
+class TCGauge;
+
+// A group box whose double click the main window handles.
+class TClickGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    using QGroupBox::QGroupBox;
+signals:
+    void DoubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+class TMainDisplay : public QFrame {
+    Q_OBJECT
+public:
+    explicit TMainDisplay(QWidget* parent);
+
+    // Settings panel, limit markers and scale labels from the settings.
+    void ShowSettings(const TSensorSettings& s);
+    // The reading label's text at the given size in points.
+    void ShowReading(const QString& text, int pointSize);
+    // Both gauges (lower first, then upper) to a value in data units.
+    void SetGauges(int16_t value);
+    // Each lamp red when its limit is passed, else lime.
+    void SetLamps(bool upperPassed, bool lowerPassed);
+
+    QFrame *Panel1, *Panel2, *Panel3, *Panel8, *Panel9, *Panel4;
+    QLabel* Label1; // reading
+    QLabel *Label2, *Label3, *Label4, *Label21;
+    QFrame *Image2, *Image3, *Image6, *Image7, *Image8, *Image9, *Image10;
+    TCGauge *CGauge1, *CGauge2;
+    QGroupBox *GroupBox1, *GroupBox2, *GroupBox4;
+    TClickGroupBox* GroupBox3;
+    QFrame *LmpPnlH, *LmpPnlL;
+    QLabel *Panel5, *Panel6, *Panel7, *Panel10, *Panel11;
+
+signals:
+    // The reading label has been given a text.
+    void ReadingShown(const QString& text);
+};

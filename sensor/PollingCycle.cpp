@@ -1,0 +1,79 @@
+#include "sensor/PollingCycle.h"
+
+#include "platform/MessageLoop.h"
+#include "platform/Timer.h"
+#include "sensor/MainDisplay.h"
+#include "sensor/Protocol.h"
+#include "sensor/SensorLink.h"
+
+namespace {
+// Starts the polling timer again on every way out of a tick, exceptions included.
+struct TRestartOnExit {
+    TTimer& timer;
+    ~TRestartOnExit() { timer.SetEnabled(true); }
+};
+} // namespace
+
+TPollingCycle::TPollingCycle(TSensorLink& link, TSensorSettings& settings, TTimer& timer2,
+                             TMainDisplay& display)
+    : FLink(link), FSettings(settings), FTimer2(timer2), FDisplay(display) {}
+
+bool TPollingCycle::SettingsRead() const { return FTimer2.Tag != 0; }
+
+void TPollingCycle::Timer2Timer() {
+    FTimer2.SetEnabled(false);
+    TRestartOnExit restart{FTimer2};
+    if (FLink.FWaitState == WaitClosing)
+        return;
+    FLink.FWaitState = WaitLine;
+    if (!SettingsRead())
+        SettingsPass();
+    else
+        ReadingPass();
+}
+
+void TPollingCycle::SettingsPass() {
+    if (FLink.QueryDataOutput(FSettings.FDataOutput) != ReplyOk)
+        return;
+    // Data lines would mix with the replies: stop them while the settings are read.
+    BuildDigitFrame(FLink.FTxBuf, 0, 't');
+    FLink.SendFrame(3);
+    if (FLink.WaitForLetter('t') == ReplyOk && FLink.QueryAllButDataOutput(FSettings) == ReplyOk) {
+        FDisplay.ShowSettings(FSettings);
+        FTimer2.Tag = 1;
+    }
+    // Data output back as the sensor had it, after success and after every failure alike.
+    BuildDigitFrame(FLink.FTxBuf, FSettings.FDataOutput, 't');
+    FLink.SendFrame(3);
+}
+
+void TPollingCycle::ReadingPass() {
+    if (FSettings.FDataOutput == 0) {
+        FDisplay.ShowReading(QStringLiteral("- - - "), 0);
+        return;
+    }
+    if (FLink.ReadReplyLine(0).kind == TLineResult::Failed)
+        return;
+    FReading = ParseDataLine(FLink.FLineBuf[0], [] { ProcessMessages(); });
+    if (FReading < FMinHold)
+        FMinHold = FReading;
+    if (FReading > FMaxHold)
+        FMaxHold = FReading;
+    const int16_t v = FDisplayMode == 1 ? FMaxHold : FDisplayMode == 2 ? FMinHold : FReading;
+    if (v == OverRangeValue) {
+        FDisplay.ShowReading(QStringLiteral("OVER RANGE"), 24);
+        return;
+    }
+    const QString text =
+        FDisplayForm == 0
+            ? QString::number(ChgDataToV(v, FSettings.FDistance, FSettings.FOperationMode)) + "V"
+            : QString::number(v);
+    FDisplay.ShowReading(text, 32);
+    FDisplay.SetGauges(v);
+    FDisplay.SetLamps(v > FSettings.FUpperLimit, v < FSettings.FLowerLimit);
+}
+
+void TPollingCycle::N7Click() {
+    FMinHold = 1000;
+    FMaxHold = -1000;
+}

@@ -1,0 +1,38 @@
+#include "tests/support/SimMainWindow.h"
+
+#include "app/Globals.h"
+#include "platform/Timer.h"
+#include "sensor/MainDisplay.h"
+
+#include <QLabel>
+
+TSimMainWindow::TSimMainWindow(qysim::Options options, int debugMode) {
+    FSim = std::make_unique<qysim::Simulator>(std::move(options));
+    FSim->Start();
+    WriteFileBytes(FDir.File("QyxCnt.ini"), "[RS]\nCH=" + FSim->SlavePath() +
+                                                "\n[DEBUG]\nMODE=" + std::to_string(debugMode) +
+                                                "\n");
+    WindowCaption = " QYX Control Ver 1.11 (1)";
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    FForm->CreateDialogs();
+}
+
+TSimMainWindow::~TSimMainWindow() {
+    Close();
+    FForm.reset();
+    FSim.reset();
+}
+
+void TSimMainWindow::Close() {
+    if (FForm && FForm->isVisible())
+        FForm->close();
+}
+
+bool TSimMainWindow::WaitSettingsRead(int timeoutMs) {
+    return WaitUntil([this] { return FForm->Timer2->Tag != 0; }, timeoutMs);
+}
+
+bool TSimMainWindow::WaitReading(const QString& text, int timeoutMs) {
+    return WaitUntil([&] { return FForm->Display->Label1->text() == text; }, timeoutMs);
+}
