@@ -15,6 +15,7 @@
 #include "log/MeasurementLog.h"
 #include "platform/Guard.h"
 #include "platform/Help.h"
+#include "platform/MessageBox.h"
 #include "platform/IniFile.h"
 #include "platform/Timer.h"
 #include "sensor/MainDisplay.h"

@@ -14,7 +14,14 @@
 int RunProgram(QApplication& app, const std::string& lockDir,
                const std::function<void(TMainForm&)>& started) {
     InstanceSlots instanceSlots(lockDir);
-    const int slot = instanceSlots.Claim();
+    int slot = 0;
+    try {
+        slot = instanceSlots.Claim();
+    } catch (const std::exception& e) {
+        // A lock folder that is not ours or cannot be used: say so instead of starting blind.
+        ReportException(e.what());
+        return 1;
+    }
     if (slot == 0) {
         // The application title is not set yet: the box carries the program file's name.
         ShowMessageBox({QStringLiteral("You can execute 4 programs in same time. "),

@@ -1,5 +1,6 @@
 // Program entry.
 #include "app/Program.h"
+#include "platform/Guard.h"
 #include "platform/InstanceSlots.h"
 
 #include <QApplication>
@@ -8,5 +9,12 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
-    return RunProgram(app, InstanceSlots::DefaultLockDir());
+    std::string lockDir;
+    try {
+        lockDir = InstanceSlots::DefaultLockDir();
+    } catch (const std::exception& e) {
+        ReportException(e.what());
+        return 1;
+    }
+    return RunProgram(app, lockDir);
 }

@@ -11,7 +11,7 @@ std::string Frame(int (*build)(uint8_t*, int16_t), int16_t v) {
     return std::string(reinterpret_cast<char*>(buf), size_t(build(buf, v)));
 }
 
-TEST(ProtocolTest, DigitHelpers) {
+TEST(WireFormatTest, DigitHelpers) {
     EXPECT_EQ(HexDigitChar(0), '0');
     EXPECT_EQ(HexDigitChar(9), '9');
     EXPECT_EQ(HexDigitChar(10), 'A');
@@ -22,7 +22,7 @@ TEST(ProtocolTest, DigitHelpers) {
         EXPECT_EQ(DigitValue(uint8_t(c)), c >= '0' && c <= '9' ? c - '0' : 0) << c;
 }
 
-TEST(ProtocolTest, SettingFrames) {
+TEST(WireFormatTest, SettingFrames) {
     uint8_t buf[8];
     auto str = [&](int n) { return std::string(reinterpret_cast<char*>(buf), size_t(n)); };
     EXPECT_EQ(str(BuildQueryFrame(buf, 'd')), "d\r");
@@ -55,7 +55,7 @@ struct Reply {
     int16_t value;
 };
 
-TEST(ProtocolTest, ReplyValues) {
+TEST(WireFormatTest, ReplyValues) {
     const Reply cases[] = {
         {'d', "d 25", 25},     {'d', "d=7", 7},        {'d', "d", 0},         {'d', "dx", 0},
         {'d', "d 1x2", 102},   {'d', "d 70000", 4464}, {'a', "a -125", -125}, {'a', "a 12-5", 1205},
@@ -72,7 +72,7 @@ TEST(ProtocolTest, ReplyValues) {
     }
 }
 
-TEST(ProtocolTest, DataLines) {
+TEST(WireFormatTest, DataLines) {
     const std::pair<std::string, int16_t> cases[] = {
         {"123", 123}, {"-45", -45}, {"4-5", -45},  {"+12", 12},     {"12.5", 1205},
         {"", 0},      {"70000", 4464}, {"-999", -999}, {"--7", -7}, {"-32768", -32768},
@@ -81,7 +81,7 @@ TEST(ProtocolTest, DataLines) {
         EXPECT_EQ(ParseDataLine(reinterpret_cast<const uint8_t*>(line.c_str())), value) << line;
 }
 
-TEST(ProtocolTest, DataLineParseLetsTheLoopRunBeforeEachCharacter) {
+TEST(WireFormatTest, DataLineParseLetsTheLoopRunBeforeEachCharacter) {
     int calls = 0;
     const uint8_t line[] = "-123";
     EXPECT_EQ(ParseDataLine(line, [&] { ++calls; }), -123);

@@ -1,0 +1,95 @@
+// Appending log lines: does a line cost the same with 100,000 lines in the window as with the
+// first thousand, and what does a line cost in memory?
+#include "log/MeasurementLog.h"
+#include "platform/Timer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Resident set size in bytes.
+long long Rss() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    std::setlocale(LC_ALL, "");
+
+    constexpr int Lines = 100000;
+    constexpr int Block = 1000;
+    // Events are let through this often, so the window lays out and paints as it would while
+    // logging for real.
+    constexpr int PumpEvery = 50;
+
+    QMainWindow main;
+    auto* label = new QLabel(QStringLiteral("-120V"), &main);
+    main.setCentralWidget(label);
+    main.resize(360, 354);
+    main.move(100, 100);
+    main.show();
+    TTimer timer1(&main, 1000, false);
+    QAction n3, n8, n10, save1, close1, n5, n6, show2;
+    TMeasurementLog log(&main, timer1, TLogMenu{&n3, &n8, &n10, &save1, &close1, &n5, &n6, &show2},
+                        [label] { return label->text(); });
+    log.N3Click(); // window shown, first line
+    log.N8Click(); // the benchmark drives the lines itself
+    QCoreApplication::processEvents();
+
+    const long long rssBefore = Rss();
+    QElapsedTimer total;
+    total.start();
+    qint64 firstBlockNs = 0, lastBlockNs = 0;
+    QElapsedTimer block;
+    for (int i = 0; i < Lines; ++i) {
+        if (i % Block == 0)
+            block.start();
+        label->setText(QString::number(-(i % 999)) + QStringLiteral("V"));
+        log.Timer1Timer();
+        if ((i + 1) % PumpEvery == 0)
+            QCoreApplication::processEvents();
+        if ((i + 1) % Block == 0) {
+            if (i + 1 == Block)
+                firstBlockNs = block.nsecsElapsed();
+            if (i + 1 == Lines)
+                lastBlockNs = block.nsecsElapsed();
+        }
+    }
+    QCoreApplication::processEvents();
+    const qint64 totalNs = total.nsecsElapsed();
+    const long long rssAfter = Rss();
+
+    const int lines = log.Form()->Memo1->document()->blockCount() - 1;
+    const double firstUs = firstBlockNs / 1000.0 / Block;
+    const double lastUs = lastBlockNs / 1000.0 / Block;
+    std::printf("log lines appended:            %d (window holds %d)\n", Lines, lines);
+    std::printf("time per line, first 1,000:    %.2f us\n", firstUs);
+    std::printf("time per line, last 1,000:     %.2f us\n", lastUs);
+    std::printf("last / first:                  %.2fx (target under 2x)\n", lastUs / firstUs);
+    std::printf("total time:                    %.3f s (%.2f us per line)\n", totalNs / 1e9,
+                totalNs / 1000.0 / Lines);
+    std::printf("RSS growth:                    %.1f MiB\n", (rssAfter - rssBefore) / 1048576.0);
+    std::printf("memory per line:               %.0f bytes (line text %d chars)\n",
+                double(rssAfter - rssBefore) / Lines,
+                int(log.Form()->Memo1->document()->lastBlock().previous().text().size()));
+    return 0;
+}

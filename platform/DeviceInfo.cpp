@@ -1,0 +1,91 @@
+#include "platform/DeviceInfo.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first line of a small attribute file, blanks trimmed; empty when it cannot be read.
+std::string Attribute(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        return {};
+    const auto notBlank = [](char c) { return c != ' ' && c != '\t' && c != '\r'; };
+    line.erase(line.begin(), std::find_if(line.begin(), line.end(), notBlank));
+    line.erase(std::find_if(line.rbegin(), line.rend(), notBlank).base(), line.end());
+    if (line.size() > 200)
+        line.resize(200);
+    return line;
+}
+
+fs::path Resolved(const fs::path& p) {
+    std::error_code ec;
+    fs::path r = fs::canonical(p, ec);
+    return ec ? fs::path() : r;
+}
+
+bool IsUnder(const fs::path& p, const fs::path& root) {
+    auto r = root.begin(), q = p.begin();
+    for (; r != root.end(); ++r, ++q)
+        if (q == p.end() || *q != *r)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string DeviceDescription(const std::string& devicePath, const std::string& sysRoot,
+                              const std::string& byIdDir) {
+    if (devicePath.empty())
+        return {};
+    const fs::path device = Resolved(devicePath);
+    const std::string name = (device.empty() ? fs::path(devicePath) : device).filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return {};
+
+    std::vector<std::string> lines;
+    const fs::path root = Resolved(sysRoot);
+    const fs::path ttyDevice = Resolved(fs::path(sysRoot) / "class" / "tty" / name / "device");
+    if (!root.empty() && !ttyDevice.empty() && IsUnder(ttyDevice, root)) {
+        const fs::path driver = Resolved(ttyDevice / "driver");
+        if (!driver.empty())
+            lines.push_back("Driver: " + driver.filename().string());
+        // The USB device is the nearest folder above the port that names its maker.
+        for (fs::path dir = ttyDevice; IsUnder(dir, root) && dir != root; dir = dir.parent_path()) {
+            const std::string manufacturer = Attribute(dir / "manufacturer");
+            const std::string product = Attribute(dir / "product");
+            const std::string serial = Attribute(dir / "serial");
+            if (manufacturer.empty() && product.empty() && serial.empty())
+                continue;
+            if (!manufacturer.empty())
+                lines.push_back("Manufacturer: " + manufacturer);
+            if (!product.empty())
+                lines.push_back("Product: " + product);
+            if (!serial.empty())
+                lines.push_back("Serial: " + serial);
+            break;
+        }
+    }
+
+    if (!device.empty()) {
+        std::error_code ec;
+        std::vector<std::string> links;
+        for (fs::directory_iterator it(byIdDir, ec), end; !ec && it != end; it.increment(ec))
+            if (Resolved(it->path()) == device)
+                links.push_back(it->path().string());
+        std::sort(links.begin(), links.end());
+        if (!links.empty())
+            lines.push_back("Link: " + links.front());
+    }
+
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}

@@ -1,0 +1,51 @@
+#include "platform/Help.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <utility>
+
+// The resource lives in the static core library; nothing else would pull it in.
+static void InitHelpResource() {
+    Q_INIT_RESOURCE(help);
+}
+
+const char* const THelp::PageUrl = "qrc:/help/index.html";
+
+THelp::THelp() : OpenUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    InitHelpResource();
+}
+
+THelp::~THelp() = default;
+
+void THelp::SetHelpFile(std::string path) {
+    FHelpFile = std::move(path);
+}
+
+void THelp::DisplayContents() {
+    const QString file = QString::fromLocal8Bit(FHelpFile.data(), int(FHelpFile.size()));
+    if (!file.isEmpty() && QFileInfo(file).isFile() && OpenUrl &&
+        OpenUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath())))
+        return;
+    ShowOwnPage();
+}
+
+void THelp::ShowOwnPage() {
+    if (!FWindow) {
+        FWindow = std::make_unique<QTextBrowser>();
+        FWindow->setWindowTitle(QStringLiteral("QYX Control Help"));
+        FWindow->setOpenExternalLinks(true);
+        FWindow->resize(640, 560);
+        FWindow->setSource(QUrl(QString::fromLatin1(PageUrl)));
+    } else if (FWindow->source() != QUrl(QString::fromLatin1(PageUrl))) {
+        FWindow->setSource(QUrl(QString::fromLatin1(PageUrl)));
+    }
+    FWindow->show();
+    FWindow->raise();
+    FWindow->activateWindow();
+}
+
+void THelp::CloseAll() {
+    if (FWindow)
+        FWindow->close();
+}

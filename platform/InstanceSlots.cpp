@@ -1,0 +1,81 @@
+#include "platform/InstanceSlots.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int err) {
+    throw std::runtime_error(what + " " + path + ": " + std::strerror(err));
+}
+
+} // namespace
+
+InstanceSlots::InstanceSlots(std::string dir) : FDir(std::move(dir)) {}
+
+InstanceSlots::~InstanceSlots() {
+    Release();
+}
+
+int InstanceSlots::Claim() {
+    if (FSlot != 0)
+        return FSlot;
+    for (int n = 1; n <= SlotCount; ++n) {
+        const std::string path = FDir + "/QYX" + std::to_string(n);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            Fail("Cannot open the instance lock", path, errno);
+        int rc;
+        do
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc == 0) {
+            FFd = fd;
+            FSlot = n;
+            return n;
+        }
+        const int err = errno;
+        ::close(fd);
+        if (err != EWOULDBLOCK)
+            Fail("Cannot lock the instance lock", path, err);
+    }
+    return 0;
+}
+
+void InstanceSlots::Release() {
+    if (FFd >= 0) {
+        // Closing the only descriptor drops the lock; the file stays for the next copy.
+        ::close(FFd);
+        FFd = -1;
+    }
+    FSlot = 0;
+}
+
+std::string InstanceSlots::DefaultLockDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (runtime && *runtime && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
+        return runtime;
+    return PrivateDir("/tmp");
+}
+
+std::string InstanceSlots::PrivateDir(const std::string& parent) {
+    const std::string dir = parent + "/qyx-" + std::to_string(::geteuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        Fail("Cannot create the instance folder", dir, errno);
+    // In a shared temp folder someone else may have made the name first.
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0)
+        Fail("Cannot use the instance folder", dir, errno);
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw std::runtime_error("Cannot use the instance folder " + dir +
+                                 ": it is not a folder of this user");
+    return dir;
+}

@@ -1,0 +1,38 @@
+// The four instance slots of one user: lock files QYX1..QYX4 held with flock in a per-user
+// folder. The kernel drops a flock when its holder ends in any way, so a crashed copy frees its
+// slot too.
+#pragma once
+
+#include <string>
+
+class InstanceSlots {
+public:
+    static constexpr int SlotCount = 4;
+
+    // dir: the folder of the lock files; it must exist.
+    explicit InstanceSlots(std::string dir = DefaultLockDir());
+    ~InstanceSlots();
+    InstanceSlots(const InstanceSlots&) = delete;
+    InstanceSlots& operator=(const InstanceSlots&) = delete;
+
+    // Takes the lowest free slot and returns its number 1..4, or 0 when all four are held.
+    // Returns the held slot when one is held already. Throws std::runtime_error when a lock
+    // file cannot be opened at all (so a broken folder is not taken for four running copies).
+    int Claim();
+    // Gives the slot back; does nothing when none is held.
+    void Release();
+    int Slot() const { return FSlot; }
+    const std::string& Dir() const { return FDir; }
+
+    // $XDG_RUNTIME_DIR when it is set and a folder, else PrivateDir("/tmp"). A fixed temp
+    // folder (not $TMPDIR) so that every copy of the user's finds the same slots.
+    static std::string DefaultLockDir();
+    // parent + "/qyx-<uid>", created 0700 when absent. Throws std::runtime_error when it
+    // exists but is a link, not a folder, or not owned by this user.
+    static std::string PrivateDir(const std::string& parent);
+
+private:
+    std::string FDir;
+    int FFd = -1;
+    int FSlot = 0;
+};

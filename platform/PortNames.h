@@ -1,0 +1,31 @@
+// Port names as the operator sees them and the settings file stores them, and the device nodes
+// they stand for: "COMn" is /dev/ttyS<n-1>, a bare name such as "ttyUSB0" is /dev/<name>, an
+// absolute path (a pseudo-terminal, a /dev/serial/by-id link) is itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The device path for a port name, or nullopt when the text is not a port name (empty, a
+// relative path with "/", a "." or ".." component, control characters): such a name must fail
+// to open and never lead to another file.
+std::optional<std::string> PortDevicePath(const std::string& portName,
+                                          const std::string& devDir = "/dev");
+
+// Whether the port's device can be opened exclusively right now. *err (may be null) gets the
+// errno of the failure; ENOENT for a text that is not a port name.
+bool ProbePort(const std::string& portName, int* err, const std::string& devDir = "/dev");
+
+// COM1..COM19, ttyUSB0..ttyUSB15, ttyACM0..ttyACM15, in this order.
+std::vector<std::string> DefaultScanNames();
+
+// The names whose device ProbePort can open at this moment, in the given order.
+std::vector<std::string> ScanPorts(const std::vector<std::string>& names,
+                                   const std::string& devDir = "/dev");
+
+// Exactly "COM1".."COM16", "ttyUSB0".."ttyUSB15" or "ttyACM0".."ttyACM15", byte for byte.
+bool IsAcceptedPortName(const std::string& name);
+
+// The name of the group that owns the device node (links followed), empty when unknown.
+std::string DeviceGroupName(const std::string& devicePath);

@@ -1,0 +1,220 @@
+// "&Save": the save dialog driven through its widgets, the bytes on disk, and the files that
+// cannot be written.
+#include "tests/log/LogFixture.h"
+
+#include <QtTest/QTest>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+// A stopped log with three lines, one reading each, ready to be saved.
+void LogThreeLines(TLogFixture& f) {
+    f.Label1->setText(QStringLiteral("-120V"));
+    f.N3->trigger();
+    f.Label1->setText(QStringLiteral("OVER RANGE"));
+    f.Log->Timer1Timer();
+    f.Label1->setText(QStringLiteral("- - - "));
+    f.Log->Timer1Timer();
+    f.N8->trigger();
+}
+
+std::string Bytes(const QString& text) {
+    QString crlf = text;
+    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QByteArray bytes = crlf.toLocal8Bit();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+TEST(LogSave, FileHoldsExactlyTheTextWithCrLfLineEnds) {
+    TTempDir dir(false);
+    TLogFixture f;
+    TMessageBoxRecorder boxes;
+    LogThreeLines(f);
+    // Text of the operator's own, outside ASCII, before the logged lines.
+    QTextCursor caret = f.Memo()->textCursor();
+    caret.movePosition(QTextCursor::Start);
+    caret.insertText(QStringLiteral("Probe ü 停止\n"));
+    const QString text = f.Text();
+
+    const std::string path = dir.File("run1.log");
+    auto dialog = TSaveDialogDriver::Accept(Q(path));
+    f.Save1->trigger();
+
+    ASSERT_TRUE(dialog.Seen());
+    const std::string saved = ReadFileBytes(path);
+    EXPECT_EQ(saved, Bytes(text));
+    // Every line, the last one too, ends with CR LF; no bare line feed, nothing before.
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
+    size_t crlf = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i] == '\n') {
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(saved[i - 1], '\r') << "bare line feed at " << i;
+            ++crlf;
+        }
+    }
+    EXPECT_EQ(crlf, 4u);
+    EXPECT_EQ(saved.rfind("Probe ", 0), 0u);
+    EXPECT_NE(saved.find(" OVER RANGE\r\n"), std::string::npos);
+    EXPECT_NE(saved.find(" - - - \r\n"), std::string::npos);
+    // Saving changes neither the menu nor the text.
+    EXPECT_TRUE(f.InState(TLogState::Stopped));
+    EXPECT_EQ(f.Text(), text);
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST(LogSave, DialogIsASaveDialogForLogFiles) {
+    TTempDir dir(false);
+    TLogFixture f;
+    LogThreeLines(f);
+    auto dialog = TSaveDialogDriver::Cancel();
+    f.Save1->trigger();
+    ASSERT_TRUE(dialog.Seen());
+    EXPECT_EQ(dialog.Mode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.DefaultSuffix(), QStringLiteral("log"));
+    EXPECT_EQ(dialog.Filters(),
+              QStringList({QStringLiteral("*.log (*.log)"), QStringLiteral("*.* (*)")}));
+    EXPECT_EQ(dialog.SelectedFilter(), QStringLiteral("*.log (*.log)"));
+    EXPECT_FALSE(dialog.ConfirmsOverwrite());
+    EXPECT_FALSE(dialog.Native());
+}
+
+TEST(LogSave, CancelledDialogWritesNothing) {
+    TTempDir dir(false);
+    TLogFixture f;
+    TMessageBoxRecorder boxes;
+    LogThreeLines(f);
+    const QString text = f.Text();
+    auto dialog = TSaveDialogDriver::Cancel();
+    f.Save1->trigger();
+    ASSERT_TRUE(dialog.Seen());
+    EXPECT_TRUE(QDir(Q(dir.Path())).isEmpty());
+    EXPECT_TRUE(f.InState(TLogState::Stopped));
+    EXPECT_EQ(f.Text(), text);
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST(LogSave, BareNameGetsTheLogExtension) {
+    TTempDir dir(false);
+    TLogFixture f;
+    LogThreeLines(f);
+    auto dialog = TSaveDialogDriver::Accept(Q(dir.File("bare")));
+    f.Save1->trigger();
+    ASSERT_TRUE(dialog.Seen());
+    EXPECT_EQ(ReadFileBytes(dir.File("bare.log")), Bytes(f.Text()));
+    EXPECT_FALSE(QFileInfo::exists(Q(dir.File("bare"))));
+}
+
+TEST(LogSave, SavingAgainOffersTheLastNameAndReplacesWithoutAQuestion) {
+    TTempDir dir(false);
+    TLogFixture f;
+    TMessageBoxRecorder boxes;
+    const std::string path = dir.File("same.log");
+    // A longer file is there already: nothing of it may remain.
+    WriteFileBytes(path, std::string(5000, 'x'));
+    LogThreeLines(f);
+    {
+        auto dialog = TSaveDialogDriver::Accept(Q(path));
+        f.Save1->trigger();
+        ASSERT_TRUE(dialog.Seen());
+    }
+    ASSERT_EQ(ReadFileBytes(path), Bytes(f.Text()));
+
+    f.Label1->setText(QStringLiteral("7V"));
+    f.N3->trigger();
+    f.N8->trigger();
+    auto again = TSaveDialogDriver::Accept(QString()); // take what is offered
+    f.Save1->trigger();
+    ASSERT_TRUE(again.Seen());
+    EXPECT_EQ(again.OfferedFile(), Q(path));
+    EXPECT_EQ(ReadFileBytes(path), Bytes(f.Text()));
+    EXPECT_TRUE(f.Text().endsWith(QStringLiteral(" 7V\n")));
+    EXPECT_TRUE(boxes.Boxes.empty());
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(Q(dir.Path())).entryList(QDir::Files | QDir::Hidden), QStringList{"same.log"});
+}
+
+struct TUnwritable {
+    const char* name;
+    // The path, under the test's folder unless absolute.
+    std::string (*path)(const TTempDir&);
+    int error;
+};
+
+std::ostream& operator<<(std::ostream& os, const TUnwritable& c) {
+    return os << c.name;
+}
+
+class LogSaveUnwritable : public testing::TestWithParam<TUnwritable> {};
+
+TEST_P(LogSaveUnwritable, ErrorBoxNamesFileAndReasonAndNothingChanges) {
+    const TUnwritable& u = GetParam();
+    TTempDir dir(false);
+    WriteFileBytes(dir.File("plainfile"), "x");
+    TLogFixture f;
+    TMessageBoxRecorder boxes;
+    LogThreeLines(f);
+    const QString text = f.Text();
+    const std::string path = u.path(dir);
+    if (u.error == ENOSPC && !QFileInfo::exists(Q(path)))
+        GTEST_SKIP() << "no device node can be made here";
+
+    auto dialog = TSaveDialogDriver::Accept(Q(path));
+    f.Save1->trigger();
+    ASSERT_TRUE(dialog.Seen());
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    const TMessageRequest& box = boxes.Boxes.front();
+    EXPECT_EQ(box.Caption, QStringLiteral("QYX Control"));
+    EXPECT_EQ(box.Icon, TMsgIcon::Error);
+    EXPECT_TRUE(box.Text.contains(Q(path))) << box.Text.toStdString();
+    EXPECT_TRUE(box.Text.contains(QString::fromLocal8Bit(std::strerror(u.error))))
+        << box.Text.toStdString();
+    EXPECT_TRUE(f.InState(TLogState::Stopped));
+    EXPECT_EQ(f.Text(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LogSaveUnwritable,
+    testing::Values(TUnwritable{"MissingFolder",
+                                [](const TTempDir& d) { return d.File("no-such-folder/run.log"); },
+                                ENOENT},
+                    TUnwritable{"FileAsFolder",
+                                [](const TTempDir& d) { return d.File("plainfile/run.log"); },
+                                ENOTDIR},
+                    TUnwritable{"FullDisk",
+                                [](const TTempDir& d) {
+                                    // A device like /dev/full of the folder's own.
+                                    const std::string p = d.File("full.log");
+                                    (void)::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7));
+                                    return p;
+                                },
+                                ENOSPC}),
+    [](const testing::TestParamInfo<TUnwritable>& info) { return std::string(info.param.name); });
+
+TEST(LogSave, AfterAFailedSaveTheNextSaveStillWorks) {
+    TTempDir dir(false);
+    TLogFixture f;
+    TMessageBoxRecorder boxes;
+    LogThreeLines(f);
+    {
+        auto dialog = TSaveDialogDriver::Accept(Q(dir.File("missing/x.log")));
+        f.Save1->trigger();
+        ASSERT_TRUE(dialog.Seen());
+    }
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    auto dialog = TSaveDialogDriver::Accept(Q(dir.File("good.log")));
+    f.Save1->trigger();
+    ASSERT_TRUE(dialog.Seen());
+    EXPECT_EQ(ReadFileBytes(dir.File("good.log")), Bytes(f.Text()));
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+}
+
+} // namespace
