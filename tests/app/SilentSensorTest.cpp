@@ -2,6 +2,7 @@
 // a close during a wait that ends it quietly.
 #include "comm/Comm.h"
 #include "platform/Timer.h"
+#include "sensor/MainDisplay.h"
 #include "sensor/SensorLink.h"
 #include "tests/support/SimMainWindow.h"
 

@@ -1,0 +1,417 @@
+#include "sim/Simulator.h"
+
+#include "sim/LineWriter.h"
+#include "sim/Pty.h"
+#include "sim/Wave.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qysim {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr size_t LongLineBytes = 160;
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// An answer waiting for its reply delay to pass.
+struct Delayed {
+    Clock::time_point due;
+    OutLine line;
+};
+
+} // namespace
+
+struct Simulator::Impl {
+    explicit Impl(Options o)
+        : options(std::move(o)), settings(options.initial), silent(options.silent),
+          replyDelayMs(options.replyDelayMs), wave(options.seed), writer(options.seed + 1),
+          random(options.seed + 2) {}
+
+    const Options options;
+
+    // Shared with the caller's threads, under mutex.
+    mutable std::mutex mutex;
+    mutable std::condition_variable framesChanged;
+    Settings settings;
+    bool silent;
+    int replyDelayMs;
+    std::vector<std::string> readings;
+    size_t nextReading = 0;
+    std::string injected;
+    std::vector<Frame> frames;
+    bool stopping = false;
+    std::atomic<uint64_t> dataLinesSent{0};
+
+    // Set up by Start(), owned by the thread while it runs.
+    Pty pty;
+    Fd wake;
+    std::unique_ptr<FILE, FileCloser> transcript;
+    bool linked = false;
+    bool started = false;
+    Clock::time_point startTime;
+    std::thread thread;
+
+    // The thread's own state.
+    WaveGenerator wave;
+    LineWriter writer;
+    std::mt19937 random;
+    FrameSplitter splitter;
+    std::deque<Delayed> delayed;
+    Clock::time_point nextDataAt{};
+    bool dataWasOn = false;
+    int lastIntervalMs = 0;
+    uint64_t linesQueued = 0;
+    uint64_t dataLinesMade = 0;
+
+    void Wake() const {
+        if (wake.Valid()) {
+            const uint64_t one = 1;
+            ssize_t ignored = write(wake.Get(), &one, sizeof one);
+            (void)ignored;
+        }
+    }
+
+    // A data line for the next reading; caller holds mutex.
+    OutLine MakeDataLine() {
+        OutLine line;
+        line.isData = true;
+        if (!readings.empty()) {
+            line.text = readings[nextReading % readings.size()];
+            nextReading = (nextReading + 1) % readings.size();
+        } else {
+            line.text = std::to_string(wave.Next());
+        }
+        ++dataLinesMade;
+        if (options.longLineEvery > 0 && dataLinesMade % options.longLineEvery == 0) {
+            // Leading zeros keep the value for a reader that takes the whole line.
+            const size_t sign = !line.text.empty() && line.text[0] == '-' ? 1 : 0;
+            if (line.text.size() < LongLineBytes)
+                line.text.insert(sign, LongLineBytes - line.text.size(), '0');
+        }
+        line.bytes = line.text + "\r\n";
+        return line;
+    }
+
+    OutLine MakeGarbageLine() {
+        std::uniform_int_distribution<int> length(3, 24), byte(1, 255);
+        std::string bytes;
+        const int n = length(random);
+        while (static_cast<int>(bytes.size()) < n) {
+            const char c = static_cast<char>(byte(random));
+            if (c == '\r' || c == '\n')
+                continue;
+            // Never the first letter of a reply, so it cannot pass for one.
+            if (bytes.empty() && std::strchr("dvuteab", c) != nullptr)
+                continue;
+            bytes += c;
+        }
+        OutLine line;
+        line.bytes = bytes + "\r\n";
+        return line;
+    }
+
+    void Queue(OutLine line) {
+        writer.Push(std::move(line), options.splitChunks);
+        ++linesQueued;
+        if (options.garbageEvery > 0 && linesQueued % options.garbageEvery == 0)
+            writer.Push(MakeGarbageLine(), options.splitChunks);
+    }
+
+    void RecordTranscript(double seconds, const std::string& bytes) {
+        if (!transcript)
+            return;
+        std::fprintf(transcript.get(), "%.6f %s\n", seconds, EscapeBytes(bytes).c_str());
+        std::fflush(transcript.get());
+    }
+
+    void HandleFrame(const std::string& bytes, Clock::time_point now) {
+        const Command command = ParseFrame(bytes);
+        const double seconds = std::chrono::duration<double>(now - startTime).count();
+        Response response;
+        OutLine answer;
+        bool quiet;
+        int delayMs;
+        int intervalMs;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            response = Respond(settings, command);
+            if (response.kind == Response::Kind::AnswerWithData)
+                answer = MakeDataLine();
+            quiet = silent;
+            delayMs = replyDelayMs;
+            intervalMs = IntervalMs(settings.interval);
+            frames.push_back({seconds, bytes});
+        }
+        framesChanged.notify_all();
+        RecordTranscript(seconds, bytes);
+
+        if (response.kind == Response::Kind::Calibrate)
+            wave.Calibrate();
+        if (quiet)
+            return;
+        const Clock::time_point due = now + milliseconds(std::max(0, delayMs));
+        if (response.kind == Response::Kind::Answer) {
+            answer.bytes = response.line;
+            delayed.push_back({due, std::move(answer)});
+        } else if (response.kind == Response::Kind::AnswerWithData) {
+            // This answer is the first data line; the next follows one interval after it.
+            delayed.push_back({due, std::move(answer)});
+            nextDataAt = due + milliseconds(intervalMs);
+            dataWasOn = true;
+            lastIntervalMs = intervalMs;
+        }
+    }
+
+    // Moves due answers, injected bytes and due data lines into the writer.
+    void Schedule(Clock::time_point now) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!injected.empty()) {
+            OutLine raw;
+            raw.bytes = std::move(injected);
+            injected.clear();
+            writer.Push(std::move(raw), false);
+        }
+        while (!delayed.empty() && delayed.front().due <= now) {
+            if (!silent)
+                Queue(std::move(delayed.front().line));
+            delayed.pop_front();
+        }
+
+        const bool on = settings.dataOutput != 0 && !silent;
+        const int intervalMs = IntervalMs(settings.interval);
+        if (on && !dataWasOn)
+            nextDataAt = now + milliseconds(intervalMs);
+        else if (on && intervalMs != lastIntervalMs)
+            nextDataAt = std::min(nextDataAt, now + milliseconds(intervalMs));
+        dataWasOn = on;
+        lastIntervalMs = intervalMs;
+        if (!on)
+            return;
+        if (options.flood) {
+            if (writer.Empty() && delayed.empty())
+                Queue(MakeDataLine());
+        } else if (now >= nextDataAt) {
+            // A sensor sends whether anyone listens: while the line is full the reading is
+            // lost, as on a real line, instead of piling up here.
+            OutLine line = MakeDataLine();
+            if (!writer.WantsWritable())
+                Queue(std::move(line));
+            nextDataAt += milliseconds(intervalMs);
+            if (nextDataAt <= now) // fell behind: keep the interval rather than catch up in a burst
+                nextDataAt = now + milliseconds(intervalMs);
+        }
+    }
+
+    // Milliseconds until something is due; -1 for nothing.
+    int PollTimeout(Clock::time_point now, Clock::time_point hangupAt) const {
+        std::vector<Clock::time_point> due;
+        if (!writer.Empty() && !writer.WantsWritable())
+            due.push_back(writer.NextWriteAt());
+        if (!delayed.empty())
+            due.push_back(delayed.front().due);
+        if (dataWasOn && !options.flood)
+            due.push_back(nextDataAt);
+        if (dataWasOn && options.flood && writer.Empty())
+            due.push_back(now);
+        if (options.hangupAfterMs > 0)
+            due.push_back(hangupAt);
+        if (due.empty())
+            return -1;
+        const auto first = *std::min_element(due.begin(), due.end());
+        if (first <= now)
+            return 0;
+        // Round up, so a wake-up never comes just before its time and spins.
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(first - now).count();
+        return static_cast<int>((us + 999) / 1000);
+    }
+
+    void ReadFrames(Clock::time_point now) {
+        char buf[512];
+        for (;;) {
+            const ssize_t n = read(pty.master.Get(), buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            for (const std::string& frame : splitter.Feed(buf, static_cast<size_t>(n)))
+                HandleFrame(frame, now);
+        }
+    }
+};
+
+Simulator::Simulator(Options options) : FImpl(std::make_unique<Impl>(std::move(options))) {}
+
+Simulator::~Simulator() {
+    Stop();
+}
+
+void Simulator::Start() {
+    Impl& s = *FImpl;
+    if (s.started)
+        throw std::logic_error("qysim: Start() called twice");
+    Pty pty = OpenPty();
+    Fd wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!wake.Valid())
+        throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+    std::unique_ptr<FILE, FileCloser> transcript;
+    if (!s.options.transcriptPath.empty()) {
+        transcript.reset(std::fopen(s.options.transcriptPath.c_str(), "we"));
+        if (!transcript)
+            throw std::runtime_error(s.options.transcriptPath + ": " + std::strerror(errno));
+    }
+    if (!s.options.linkPath.empty())
+        MakeLink(s.options.linkPath, pty.slavePath);
+
+    s.pty = std::move(pty);
+    s.wake = std::move(wake);
+    s.transcript = std::move(transcript);
+    s.linked = !s.options.linkPath.empty();
+    s.started = true;
+    s.startTime = Clock::now();
+    s.thread = std::thread([this] { Run(); });
+}
+
+void Simulator::Stop() {
+    Impl& s = *FImpl;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.stopping = true;
+    }
+    s.Wake();
+    if (s.thread.joinable())
+        s.thread.join();
+    s.pty.master.Reset();
+    s.pty.slave.Reset();
+    s.transcript.reset();
+    if (s.linked) {
+        RemoveLink(s.options.linkPath, s.pty.slavePath);
+        s.linked = false;
+    }
+}
+
+void Simulator::Run() {
+    Impl& s = *FImpl;
+    const Clock::time_point hangupAt = s.startTime + milliseconds(s.options.hangupAfterMs);
+    std::vector<OutLine> finished;
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (s.stopping)
+                return;
+        }
+        if (s.options.hangupAfterMs > 0 && now >= hangupAt) {
+            // Closing both ends is what a pulled cable looks like to the program: EIO and HUP.
+            s.pty.master.Reset();
+            s.pty.slave.Reset();
+            return;
+        }
+        s.Schedule(now);
+        finished.clear();
+        s.writer.Pump(s.pty.master.Get(), now, finished);
+        for (const OutLine& line : finished) {
+            if (!line.isData)
+                continue;
+            ++s.dataLinesSent;
+            if (OnDataLine)
+                OnDataLine(line.text, Clock::now());
+        }
+
+        pollfd fds[2] = {{s.pty.master.Get(), POLLIN, 0}, {s.wake.Get(), POLLIN, 0}};
+        if (s.writer.WantsWritable())
+            fds[0].events |= POLLOUT;
+        const int timeout = s.PollTimeout(Clock::now(), hangupAt);
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            ssize_t ignored = read(s.wake.Get(), &count, sizeof count);
+            (void)ignored;
+        }
+        if (fds[0].revents & POLLIN)
+            s.ReadFrames(Clock::now());
+    }
+}
+
+std::string Simulator::SlavePath() const {
+    return FImpl->pty.slavePath;
+}
+
+Settings Simulator::GetSettings() const {
+    std::lock_guard<std::mutex> lock(FImpl->mutex);
+    return FImpl->settings;
+}
+
+void Simulator::SetSettings(const Settings& settings) {
+    {
+        std::lock_guard<std::mutex> lock(FImpl->mutex);
+        FImpl->settings = settings;
+    }
+    FImpl->Wake();
+}
+
+void Simulator::SetSilent(bool silent) {
+    {
+        std::lock_guard<std::mutex> lock(FImpl->mutex);
+        FImpl->silent = silent;
+    }
+    FImpl->Wake();
+}
+
+void Simulator::SetReplyDelayMs(int ms) {
+    std::lock_guard<std::mutex> lock(FImpl->mutex);
+    FImpl->replyDelayMs = ms;
+}
+
+void Simulator::SetReadings(std::vector<std::string> lines) {
+    std::lock_guard<std::mutex> lock(FImpl->mutex);
+    FImpl->readings = std::move(lines);
+    FImpl->nextReading = 0;
+}
+
+void Simulator::Inject(const std::string& rawBytes) {
+    {
+        std::lock_guard<std::mutex> lock(FImpl->mutex);
+        FImpl->injected += rawBytes;
+    }
+    FImpl->Wake();
+}
+
+std::vector<Frame> Simulator::Frames() const {
+    std::lock_guard<std::mutex> lock(FImpl->mutex);
+    return FImpl->frames;
+}
+
+void Simulator::ClearFrames() {
+    std::lock_guard<std::mutex> lock(FImpl->mutex);
+    FImpl->frames.clear();
+}
+
+bool Simulator::WaitForFrames(size_t count, int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(FImpl->mutex);
+    return FImpl->framesChanged.wait_for(lock, milliseconds(std::max(0, timeoutMs)),
+                                         [&] { return FImpl->frames.size() >= count; });
+}
+
+uint64_t Simulator::DataLinesSent() const {
+    return FImpl->dataLinesSent.load();
+}
+
+} // namespace qysim

@@ -1,0 +1,73 @@
+// qysim: the QY Sensor played on a pseudo-terminal. The program under test opens SlavePath() as
+// its serial port; the simulator answers its frames and sends data lines from its own thread.
+#pragma once
+
+#include "sim/Protocol.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qysim {
+
+struct Options {
+    Settings initial;
+    unsigned seed = 1;
+    bool silent = false;        // answers nothing, sends no data lines
+    int replyDelayMs = 0;       // every answer late by this much
+    bool splitChunks = false;   // every line written in random pieces with short gaps
+    int garbageEvery = 0;       // a garbage line (random printable/binary bytes) every N lines
+    bool flood = false;         // data lines as fast as the line takes them while t is 1
+    int longLineEvery = 0;      // a data line longer than 127 bytes every N data lines
+    int hangupAfterMs = 0;      // close the pty after this long (0 = never)
+    std::string transcriptPath; // record every received frame, byte for byte, time-stamped
+    std::string linkPath;       // make a symbolic link to the slave path
+};
+
+// One frame as received: seconds since Start() and its bytes, the CR included.
+struct Frame {
+    double seconds;
+    std::string bytes;
+};
+
+class Simulator {
+public:
+    explicit Simulator(Options options = {});
+    ~Simulator(); // stops and closes everything
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    void Start(); // opens the pty, starts the thread; throws on failure
+    void Stop();
+    std::string SlavePath() const;
+    Settings GetSettings() const; // thread-safe
+    void SetSettings(const Settings&);
+    void SetSilent(bool);
+    void SetReplyDelayMs(int);
+    // Scripted readings: when non-empty, data lines are these texts (without CR LF), in
+    // order, cycling; empty restores the wave.
+    void SetReadings(std::vector<std::string> lines);
+    void Inject(const std::string& rawBytes); // written to the line as they are
+    std::vector<Frame> Frames() const;        // every frame received so far
+    void ClearFrames();
+    // Blocks until `count` frames have been received in total or the timeout passes. Frames
+    // dropped by ClearFrames() no longer count.
+    bool WaitForFrames(size_t count, int timeoutMs) const;
+    uint64_t DataLinesSent() const;
+    // Called on the simulator thread right after each data line has been written. Set it
+    // before Start().
+    std::function<void(const std::string& line, std::chrono::steady_clock::time_point)> OnDataLine;
+
+private:
+    struct Impl;
+    void Run();
+
+    std::unique_ptr<Impl> FImpl;
+};
+
+std::string EscapeBytes(const std::string&); // "0t\r" -> "0t\\r", non-printables \xNN
+
+} // namespace qysim

@@ -1,0 +1,53 @@
+// A sensor line full of trouble: split chunks, garbage, over-long lines, a flood, a hang-up.
+// Nothing may crash or hang, and well-formed lines are read as such.
+#include "comm/Comm.h"
+#include "platform/Timer.h"
+#include "sensor/MainDisplay.h"
+#include "sensor/SensorLink.h"
+#include "tests/support/SimMainWindow.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+TEST(HostileSensorTest, SplitChunksGarbageAndLongLinesStillGiveReadings) {
+    qysim::Options o;
+    o.splitChunks = true;
+    o.garbageEvery = 4;
+    o.longLineEvery = 3;
+    o.initial.interval = 3;
+    TSimMainWindow w(o);
+    ASSERT_TRUE(w.WaitSettingsRead(30000));
+    w.Sim().SetReadings({"77"});
+    EXPECT_TRUE(w.WaitReading("770V", 10000));
+}
+
+TEST(HostileSensorTest, AFloodOfDataLinesKeepsTheWindowResponsive) {
+    qysim::Options o;
+    o.flood = true;
+    TSimMainWindow w(o);
+    ASSERT_TRUE(w.WaitSettingsRead(15000));
+    w.Sim().SetReadings({"12"});
+    ASSERT_TRUE(w.WaitReading("120V", 10000));
+    // Commands still run while the flood goes on.
+    bool handled = false;
+    QTimer::singleShot(0, &w.Form(), [&] {
+        w.Form().N7->trigger();
+        handled = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return handled; }, 5000));
+    EXPECT_LT(w.Form().Link->RxTextSize(), 1u << 20);
+}
+
+TEST(HostileSensorTest, HangUpEndsInTheNoReplyMessageNotInAHang) {
+    qysim::Options o;
+    o.hangupAfterMs = 1500;
+    o.initial.interval = 3;
+    TSimMainWindow w(o);
+    ASSERT_TRUE(w.WaitSettingsRead());
+    EXPECT_TRUE(WaitUntil(
+        [&] { return w.Boxes().Count(QStringLiteral("No responce from QY Sensor    ")) >= 1; },
+        10000));
+    EXPECT_TRUE(w.Form().isVisible());
+}
+} // namespace
