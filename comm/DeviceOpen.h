@@ -16,6 +16,7 @@ void CloseDeviceExclusive(int fd);
 
 // Whether path names a character device that can be opened exclusively right now. *err (may be
 // null) gets the errno of the failure; ENOTTY when it opened but is not a character device.
+// "Character device" means a terminal (isatty), so /dev/null and regular files give ENOTTY.
 bool ProbeDevice(const std::string& path, int* err);
 
 } // namespace comm

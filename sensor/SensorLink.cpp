@@ -34,6 +34,14 @@ void TSensorLink::Timer4Timer() {
         FRxPos = 0;
     }
     FRxText += moved;
+    // A sensor that sends faster than one line per tick would grow the text without end: keep
+    // the newest whole lines only.
+    if (FRxText.size() > MaxRxText) {
+        size_t cut = FRxText.size() - MaxRxText / 2;
+        const size_t cr = FRxText.find(char(CR), cut);
+        cut = cr == std::string::npos ? cut : cr + 1;
+        FRxText.erase(0, cut);
+    }
     FMaxBacklog = std::max(FMaxBacklog, FRxText.size());
 }
 

@@ -27,6 +27,8 @@ enum : int32_t { WaitIdle = 0, WaitLine = 2, WaitTimedOut = 15, WaitClosing = -2
 class TSensorLink {
 public:
     static constexpr int LineCapacity = 128; // a stored line holds at most 127 characters
+    // Unread received text kept at most (over half a minute of a saturated 19200 baud line).
+    static constexpr size_t MaxRxText = 64 * 1024;
 
     // debugMode: the settings file's [DEBUG] MODE, read on every wait; settings: FDataOutput
     // decides whether a data line can still come.

@@ -27,8 +27,11 @@ TEST(HostileSensorTest, AFloodOfDataLinesKeepsTheWindowResponsive) {
     o.flood = true;
     TSimMainWindow w(o);
     ASSERT_TRUE(w.WaitSettingsRead(15000));
-    w.Sim().SetReadings({"12"});
-    ASSERT_TRUE(w.WaitReading("120V", 10000));
+    // Readings keep coming although far more lines arrive than one per tick can take.
+    QStringList shown;
+    QObject::connect(w.Form().Display, &TMainDisplay::ReadingShown,
+                     [&](const QString& t) { shown << t; });
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() >= 10; }, 10000));
     // Commands still run while the flood goes on.
     bool handled = false;
     QTimer::singleShot(0, &w.Form(), [&] {
@@ -36,7 +39,10 @@ TEST(HostileSensorTest, AFloodOfDataLinesKeepsTheWindowResponsive) {
         handled = true;
     });
     EXPECT_TRUE(WaitUntil([&] { return handled; }, 5000));
-    EXPECT_LT(w.Form().Link->RxTextSize(), 1u << 20);
+    // The unread text stays bounded however long the flood lasts.
+    Pump(2000);
+    EXPECT_LE(w.Form().Link->RxTextSize(), TSensorLink::MaxRxText + 65536);
+    EXPECT_LE(w.Form().Link->TakeMaxBacklog(), TSensorLink::MaxRxText + 65536);
 }
 
 TEST(HostileSensorTest, HangUpEndsInTheNoReplyMessageNotInAHang) {

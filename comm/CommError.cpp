@@ -1,0 +1,39 @@
+#include "comm/CommError.h"
+
+#include <cstring>
+
+const char* const kNotCommDeviceText = " is not Comm device.";
+const char* const kSendTooLongText = "送信データ長が長すぎます.";
+
+namespace {
+
+// strerror_r comes in two flavours; both are handled so the text never depends on which one the
+// C library declares.
+[[maybe_unused]] const char* ErrorTextOf(const char* result, const char* /*buf*/) {
+    return result;
+}
+[[maybe_unused]] const char* ErrorTextOf(int result, const char* buf) {
+    return result == 0 ? buf : "Unknown error";
+}
+
+} // namespace
+
+std::string TrimSystemErrorText(std::string text) {
+    if (text.size() > 256)
+        text.resize(256);
+    while (!text.empty()) {
+        const unsigned char c = static_cast<unsigned char>(text.back());
+        if (c < 0x20 || c == 0x7F || c == ' ' || c == '.')
+            text.pop_back();
+        else
+            break;
+    }
+    return text;
+}
+
+std::string SystemErrorText(int err) {
+    char buf[512];
+    buf[0] = '\0';
+    const char* text = ErrorTextOf(strerror_r(err, buf, sizeof buf), buf);
+    return TrimSystemErrorText(text ? text : "");
+}

@@ -1,0 +1,22 @@
+// The serial component's exception and the texts it carries.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class ECommError : public std::runtime_error {
+public:
+    explicit ECommError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The system's message for errno value err, at most 256 characters, with trailing control
+// characters, blanks and full stops removed ("Device or resource busy").
+std::string SystemErrorText(int err);
+
+// The trimming used by SystemErrorText, on its own.
+std::string TrimSystemErrorText(std::string text);
+
+// Suffix after CommName when the opened node is not a serial device.
+extern const char* const kNotCommDeviceText;
+// Raised by Write for more bytes than the transmit buffer holds.
+extern const char* const kSendTooLongText;

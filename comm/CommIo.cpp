@@ -1,0 +1,181 @@
+// TComm: data transfer, break, modem lines, queues and the receive worker's dispatch.
+#include "comm/Comm.h"
+
+#include "comm/CommHost.h"
+#include "comm/CommThreads.h"
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+uint32_t TComm::Read(void* Buffer, uint32_t Count) {
+    if (FHandle < 0)
+        return 0;
+    char* dest = static_cast<char*>(Buffer);
+    uint32_t total = 0;
+    while (Count > 0 && !Closing() && !comm::Host().Terminated()) {
+        const ssize_t n = ::read(FHandle, dest + total, Count);
+        if (n > 0) {
+            total += uint32_t(n);
+            Count -= uint32_t(n);
+            FTakenBytes.fetch_add(uint64_t(n), std::memory_order_acq_rel);
+            continue;
+        }
+        if (n == 0)
+            throw ECommError(SystemErrorText(EIO)); // end of file: the line hung up
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            throw ECommError(SystemErrorText(errno));
+        // Wait for bytes or Close; the bound lets a termination of the host be noticed.
+        pollfd fds[2] = {{FHandle, POLLIN, 0}, {FStopFd, POLLIN, 0}};
+        if (::poll(fds, 2, 1000) < 0 && errno != EINTR)
+            throw ECommError(SystemErrorText(errno));
+    }
+    return total;
+}
+
+int TComm::Getch() {
+    unsigned char c = 0;
+    return Read(&c, 1) == 1 ? c : -1;
+}
+
+void TComm::Write(const void* Buffer, uint32_t Count) {
+    if (Count > QueueOut)
+        throw ECommError(kSendTooLongText);
+    if (FHandle < 0 || Count == 0)
+        return;
+    // The buffers keep the size QueueOut had at Open.
+    if (Count > SendThread->Capacity())
+        throw ECommError(kSendTooLongText);
+    const uint64_t openCount = FOpenCount;
+    while (!SendThread->Queue(Buffer, Count)) {
+        comm::Host().ProcessMessages();
+        // A handler run by the message loop may have closed (or reopened) the port.
+        if (comm::Host().Terminated() || FHandle < 0 || FOpenCount != openCount)
+            return;
+    }
+}
+
+void TComm::Puts(const std::string& Text) {
+    Write(Text.data(), uint32_t(Text.size()));
+}
+
+void TComm::Putch(char Ch) {
+    Write(&Ch, 1);
+}
+
+void TComm::SendBreak() {
+    if (FHandle < 0)
+        return;
+    if (::ioctl(FHandle, TIOCSBRK) != 0)
+        throw ECommError(SystemErrorText(errno));
+    const uint64_t openCount = FOpenCount;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+        comm::Host().ProcessMessages();
+        if (FHandle < 0 || FOpenCount != openCount)
+            return; // closed meanwhile: closing the port ended the break
+    }
+    if (::ioctl(FHandle, TIOCCBRK) != 0)
+        throw ECommError(SystemErrorText(errno));
+}
+
+// ---- modem lines ----
+
+void TComm::SetDtr(bool On) {
+    if (FHandle < 0 || FlowControls().Contains(cfDtrDsr))
+        return;
+    int line = TIOCM_DTR;
+    ::ioctl(FHandle, On ? TIOCMBIS : TIOCMBIC, &line);
+}
+
+void TComm::SetRts(bool On) {
+    if (FHandle < 0 || FlowControls().Contains(cfRtsCts))
+        return;
+    int line = TIOCM_RTS;
+    ::ioctl(FHandle, On ? TIOCMBIS : TIOCMBIC, &line);
+}
+
+bool TComm::ModemStatus(int* lines) const {
+    return FHandle >= 0 && ::ioctl(FHandle, TIOCMGET, lines) == 0;
+}
+
+bool TComm::isDsr() const {
+    int lines = 0;
+    return ModemStatus(&lines) && (lines & TIOCM_DSR);
+}
+
+bool TComm::isCts() const {
+    int lines = 0;
+    return ModemStatus(&lines) && (lines & TIOCM_CTS);
+}
+
+bool TComm::isRing() const {
+    int lines = 0;
+    return ModemStatus(&lines) && (lines & TIOCM_RNG);
+}
+
+bool TComm::isRlsd() const {
+    int lines = 0;
+    return ModemStatus(&lines) && (lines & TIOCM_CAR);
+}
+
+// ---- queues ----
+
+int TComm::QueuedInput() const {
+    int n = 0;
+    if (FHandle < 0 || ::ioctl(FHandle, FIONREAD, &n) != 0)
+        return -1;
+    return n;
+}
+
+uint32_t TComm::Rxlen() const {
+    const int n = QueuedInput();
+    return n > 0 ? uint32_t(n) : 0;
+}
+
+void TComm::RxPurge() {
+    if (FHandle < 0)
+        return;
+    if (::tcflush(FHandle, TCIFLUSH) != 0)
+        throw ECommError(SystemErrorText(errno));
+}
+
+void TComm::TxPurge() {
+    if (FHandle < 0)
+        return;
+    // Abort first: room freed by the flush must not let the worker go on with the block.
+    SendThread->AbortBlock();
+    if (::tcflush(FHandle, TCOFLUSH) != 0)
+        throw ECommError(SystemErrorText(errno));
+}
+
+// ---- dispatch, on the receive worker ----
+
+void TComm::DoCommReceive() {
+    if (FHandle < 0 || Closing())
+        return;
+    const int waiting = QueuedInput();
+    if (waiting > 0 && OnCommReceive) {
+        const uint32_t n = uint32_t(waiting);
+        std::unique_ptr<char[]> buffer(new char[n + 1]);
+        const uint32_t got = Read(buffer.get(), n);
+        buffer[got] = '\0';
+        OnCommReceive(this, buffer.get(), got);
+    }
+}
+
+void TComm::DoCommTransmit() {
+    if (FHandle >= 0 && OnCommTransmit)
+        OnCommTransmit(this);
+}
+
+void TComm::DoCommEvent(uint32_t EventMask) {
+    if (FHandle >= 0 && OnCommEvent)
+        OnCommEvent(this, EventMask & FActiveEventMask);
+}

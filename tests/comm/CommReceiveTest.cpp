@@ -1,0 +1,227 @@
+// The receive direction: what OnCommReceive gets, Read without a handler, hang-up.
+#include "comm/PtyTestSupport.h"
+
+#include <atomic>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+
+using namespace commtest;
+
+namespace {
+
+class CommReceive : public testing::Test {
+protected:
+    void OpenWithRecorder() {
+        PrepareComm(Comm, Pty);
+        Comm.OnCommReceive = Rx.Handler();
+        Comm.Open();
+    }
+    PtyPair Pty;
+    ChunkRecorder Rx;
+    TComm Comm;
+};
+
+TEST_F(CommReceive, EveryByteValueArrivesIntactAndInOrder) {
+    OpenWithRecorder();
+    Bytes all(256);
+    for (int i = 0; i < 256; ++i)
+        all[i] = uint8_t(i);
+    Pty.Send(all);
+    ASSERT_TRUE(Rx.WaitForSize(256));
+    EXPECT_EQ(Rx.All(), all);
+    EXPECT_TRUE(Rx.EveryChunkZeroTerminated());
+}
+
+TEST_F(CommReceive, A64KiBBurstArrivesIntactAndInOrder) {
+    OpenWithRecorder();
+    const Bytes burst = Pattern(64 * 1024, 7);
+    Pty.Send(burst);
+    ASSERT_TRUE(Rx.WaitForSize(burst.size(), 10s));
+    EXPECT_EQ(Rx.All(), burst);
+    EXPECT_TRUE(Rx.EveryChunkZeroTerminated());
+    for (const Bytes& chunk : Rx.Chunks())
+        EXPECT_GE(chunk.size(), 1u);
+}
+
+TEST_F(CommReceive, RandomChunksOfAStreamAreDeliveredOnceInOrder) {
+    OpenWithRecorder();
+    const Bytes stream = Pattern(20000, 3);
+    std::mt19937 rng(42);
+    size_t at = 0;
+    while (at < stream.size()) {
+        const size_t n = std::min<size_t>(stream.size() - at, 1 + rng() % 700);
+        Pty.Send(stream.data() + at, n);
+        at += n;
+        if (rng() % 4 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+    }
+    ASSERT_TRUE(Rx.WaitForSize(stream.size()));
+    EXPECT_EQ(Rx.All(), stream);
+    EXPECT_TRUE(Rx.EveryChunkZeroTerminated());
+}
+
+// Waits until the whole test chunk is in the driver before the base reads it, so the chunk
+// boundary is the one the test wrote.
+class WholeChunkComm : public TComm {
+public:
+    ~WholeChunkComm() override { Close(); }
+    uint32_t Expect = 0;
+    void DoCommReceive() override {
+        WaitUntil([&] { return Rxlen() >= Expect; });
+        TComm::DoCommReceive();
+    }
+};
+
+TEST(CommReceiveContract, AChunkHoldsExactlySizeRawBytesAndAZeroAfterThem) {
+    PtyPair pty;
+    WholeChunkComm comm;
+    PrepareComm(comm, pty);
+    comm.Expect = 4;
+    std::mutex lock;
+    std::vector<Bytes> raw; // Size + 1 bytes as handed over
+    std::vector<size_t> textLength;
+    comm.OnCommReceive = [&](TComm* sender, char* buffer, uint32_t size) {
+        EXPECT_EQ(sender, &comm);
+        std::lock_guard<std::mutex> g(lock);
+        raw.emplace_back(buffer, buffer + size + 1);
+        textLength.push_back(std::strlen(buffer));
+    };
+    comm.Open();
+    const uint8_t chunk[] = {0x31, 0x32, 0x00, 0x33};
+    pty.Send(chunk, sizeof chunk);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> g(lock);
+        return !raw.empty();
+    }));
+    comm.Close();
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(raw[0], (Bytes{0x31, 0x32, 0x00, 0x33, 0x00}));
+    EXPECT_EQ(textLength[0], 2u);
+}
+
+TEST_F(CommReceive, AThrowingHandlerIsReportedAndLaterChunksStillArrive) {
+    RecordingHost host;
+    PrepareComm(Comm, Pty);
+    std::atomic<int> calls{0};
+    auto record = Rx.Handler();
+    Comm.OnCommReceive = [&](TComm* sender, char* buffer, uint32_t size) {
+        if (calls++ == 0)
+            throw ECommError("handler failed");
+        record(sender, buffer, size);
+    };
+    Comm.Open();
+    Pty.Send("A", 1);
+    ASSERT_TRUE(WaitUntil([&] { return !host.Reports().empty(); }));
+    EXPECT_EQ(host.Reports(), std::vector<std::string>{"handler failed"});
+    Pty.Send("BC", 2);
+    ASSERT_TRUE(Rx.WaitForSize(2));
+    EXPECT_EQ(Rx.All(), (Bytes{'B', 'C'}));
+    EXPECT_EQ(host.Reports().size(), 1u);
+}
+
+TEST_F(CommReceive, WithoutAHandlerBytesWaitForReadAndCostNoCpu) {
+    PrepareComm(Comm, Pty);
+    Comm.Open();
+    Pty.Send("0123456789", 10);
+    ASSERT_TRUE(WaitUntil([&] { return Comm.Rxlen() == 10; }));
+    // Untaken bytes must not make the receive worker spin.
+    const double cpu0 = ProcessCpuSeconds();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LT(ProcessCpuSeconds() - cpu0, 0.25);
+    EXPECT_EQ(Comm.Rxlen(), 10u);
+
+    char buf[8] = {};
+    EXPECT_EQ(Comm.Read(buf, 6), 6u);
+    EXPECT_EQ(std::string(buf, 6), "012345");
+    EXPECT_EQ(Comm.Rxlen(), 4u);
+    EXPECT_EQ(Comm.Getch(), '6');
+    Pty.Send("\xff", 1);
+    ASSERT_TRUE(WaitUntil([&] { return Comm.Rxlen() == 4; }));
+    EXPECT_EQ(Comm.Read(buf, 4), 4u);
+    EXPECT_EQ(std::string(buf, 4), "789\xff");
+    EXPECT_EQ(Comm.Rxlen(), 0u);
+}
+
+TEST_F(CommReceive, ReadWaitsForEveryRequestedByte) {
+    PrepareComm(Comm, Pty);
+    Comm.Open();
+    std::thread peer([&] {
+        for (const char* piece : {"ab", "c", "def"}) {
+            std::this_thread::sleep_for(20ms);
+            Pty.Send(piece, std::strlen(piece));
+        }
+    });
+    char buf[6] = {};
+    EXPECT_EQ(Comm.Read(buf, 6), 6u);
+    peer.join();
+    EXPECT_EQ(std::string(buf, 6), "abcdef");
+}
+
+TEST_F(CommReceive, ReadReturnsShortWhenTheHostTerminates) {
+    RecordingHost host;
+    PrepareComm(Comm, Pty);
+    Comm.Open();
+    Pty.Send("xy", 2);
+    ASSERT_TRUE(WaitUntil([&] { return Comm.Rxlen() == 2; }));
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(50ms);
+        host.SetTerminated(true);
+    });
+    char buf[5] = {};
+    const uint32_t got = Comm.Read(buf, 5);
+    stopper.join();
+    EXPECT_EQ(got, 2u);
+    EXPECT_EQ(std::string(buf, 2), "xy");
+}
+
+TEST_F(CommReceive, RxPurgeDropsWaitingInput) {
+    PrepareComm(Comm, Pty);
+    Comm.Open();
+    Pty.Send("stale", 5);
+    ASSERT_TRUE(WaitUntil([&] { return Comm.Rxlen() == 5; }));
+    Comm.RxPurge();
+    EXPECT_EQ(Comm.Rxlen(), 0u);
+    Pty.Send("new", 3);
+    char buf[3];
+    EXPECT_EQ(Comm.Read(buf, 3), 3u);
+    EXPECT_EQ(std::string(buf, 3), "new");
+}
+
+TEST(CommHangUp, PeerHangUpEndsTheReceiveWorkerWithoutSpinning) {
+    const int threads = BaselineThreads();
+    auto pty = std::make_unique<PtyPair>();
+    ChunkRecorder rx;
+    TComm comm;
+    PrepareComm(comm, *pty);
+    comm.OnCommReceive = rx.Handler();
+    comm.Open();
+    ASSERT_EQ(CountThreads(), threads + 2);
+    pty->Send("hi", 2);
+    ASSERT_TRUE(rx.WaitForSize(2));
+
+    pty->CloseMaster();
+    EXPECT_TRUE(WaitUntil([&] { return CountThreads() == threads + 1; })) << CountThreads();
+    // The transmit worker finds the port gone at its next block and ends too.
+    comm.Puts("lost");
+    EXPECT_TRUE(WaitUntil([&] { return CountThreads() == threads; })) << CountThreads();
+
+    const double cpu0 = ProcessCpuSeconds();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(ProcessCpuSeconds() - cpu0, 0.3);
+    EXPECT_TRUE(comm.IsOpen());
+    EXPECT_EQ(comm.Rxlen(), 0u);
+    EXPECT_NO_THROW(comm.Puts("into the void"));
+
+    comm.Close();
+    EXPECT_FALSE(comm.IsOpen());
+    pty = std::make_unique<PtyPair>();
+    comm.CommName = pty->SlavePath();
+    comm.Open();
+    pty->Send("again", 5);
+    ASSERT_TRUE(rx.WaitForSize(7));
+    EXPECT_EQ(rx.All(), (Bytes{'h', 'i', 'a', 'g', 'a', 'i', 'n'}));
+}
+
+} // namespace
