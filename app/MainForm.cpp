@@ -100,6 +100,8 @@ void TMainForm::CreateDialogs() {
                                             [this] { return Display->Label1->text(); });
     FntSetDlg = new TFntSetDlg(this);
     ColSetDlg = new TColSetDlg(this);
+    FntSetDlg->PollingTimer = Timer2;
+    ColSetDlg->PollingTimer = Timer2;
 }
 
 void TMainForm::FormCreate() {

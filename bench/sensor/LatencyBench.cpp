@@ -8,6 +8,7 @@
 #include "app/MainForm.h"
 #include "platform/CommHostQt.h"
 #include "platform/MessageBox.h"
+#include "platform/Timer.h"
 #include "sensor/MainDisplay.h"
 #include "sensor/SensorLink.h"
 #include "sim/Simulator.h"

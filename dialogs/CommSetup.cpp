@@ -1,0 +1,98 @@
+#include "dialogs/CommSetup.h"
+
+#include "app/Globals.h"
+#include "comm/Comm.h"
+#include "comm/CommError.h"
+#include "dialogs/ScopeExit.h"
+#include "dialogs/SetupDlg.h"
+#include "platform/DeviceInfo.h"
+#include "platform/MessageBox.h"
+#include "platform/Timer.h"
+
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+bool IsPermissionReason(const std::string& reason) {
+    return reason == SystemErrorText(EACCES) || reason == SystemErrorText(EPERM);
+}
+
+void ShowOpenFailure(const std::string& text) {
+    ShowMessageBox({QString::fromStdString(text), QStringLiteral("QYX Control"), TMsgButtons::Ok,
+                    TMsgIcon::Error});
+}
+
+} // namespace
+
+std::string PortOpenFailureText(const std::string& portName, const std::string& devicePath,
+                                const std::string& reason, bool permissionDenied) {
+    std::string text = "The port " + portName;
+    if (!devicePath.empty() && devicePath != portName)
+        text += " (" + devicePath + ")";
+    std::string why = reason;
+    while (!why.empty() && (why.back() == '.' || why.back() == ' '))
+        why.pop_back();
+    text += " cannot be opened: " + why + ".";
+    if (permissionDenied) {
+        const std::string group = DeviceGroupName(devicePath);
+        text += "\nTo use this port, your user must be a member of the group ";
+        text += group.empty() ? std::string("that owns the device") : "\"" + group + "\"";
+        text += " (log in again after joining it) or have an access rule for " +
+                (devicePath.empty() ? portName : devicePath) + ".";
+    }
+    return text;
+}
+
+TCommSetup::TCommSetup(TSetupDlg& dlg, TComm& comm, TTimer& timer1, TTimer& timer2, TTimer& timer4,
+                       std::vector<std::string> scanNames, std::string devDir)
+    : FDlg(dlg), FComm(comm), FTimer1(timer1), FTimer2(timer2), FTimer4(timer4),
+      FScanNames(std::move(scanNames)), FDevDir(std::move(devDir)) {}
+
+void TCommSetup::Run() {
+    const bool logRunning = FTimer1.Enabled();
+    // Inside a polling tick Timer2 is already stopped; the tick starts it again itself.
+    const bool pollingRunning = FTimer2.Enabled();
+    FTimer1.SetEnabled(false);
+    FTimer2.SetEnabled(false);
+    FTimer4.SetEnabled(false);
+    TScopeExit restore([&] {
+        FTimer1.SetEnabled(logRunning);
+        FTimer2.SetEnabled(pollingRunning);
+        FTimer4.SetEnabled(true);
+    });
+
+    // From here this copy's own port is free, so the scan finds it.
+    FComm.Close();
+    FillList();
+    FDlg.SetPortText(PortName);
+
+    if (FDlg.exec() == QDialog::Accepted)
+        PortName = FDlg.PortText();
+    OpenChosenPort();
+}
+
+void TCommSetup::FillList() {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& name : ScanPorts(FScanNames, FDevDir)) {
+        const auto path = PortDevicePath(name, FDevDir);
+        entries.emplace_back(name, path ? DeviceDescription(*path) : std::string());
+    }
+    FDlg.SetPorts(entries);
+}
+
+void TCommSetup::OpenChosenPort() {
+    const auto path = PortDevicePath(PortName, FDevDir);
+    if (!path) {
+        // Never hand the component a path that is not a port: it would open something else.
+        ShowOpenFailure(PortOpenFailureText(PortName, "", "this is not a port name", false));
+        return;
+    }
+    FComm.CommName = *path;
+    try {
+        FComm.Open();
+    } catch (const ECommError& e) {
+        const std::string reason = e.what();
+        ShowOpenFailure(PortOpenFailureText(PortName, *path, reason, IsPermissionReason(reason)));
+    }
+}

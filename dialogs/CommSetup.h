@@ -1,0 +1,38 @@
+// Communication setup: the operator chooses the serial port; the port is closed for the scan
+// and opened again under the chosen name.
+#pragma once
+
+#include "platform/PortNames.h"
+
+#include <string>
+#include <vector>
+
+class TComm;
+class TSetupDlg;
+class TTimer;
+
+class TCommSetup {
+public:
+    // scanNames and devDir: the names the scan tries and the folder their devices live in.
+    TCommSetup(TSetupDlg& dlg, TComm& comm, TTimer& timer1, TTimer& timer2, TTimer& timer4,
+               std::vector<std::string> scanNames = DefaultScanNames(),
+               std::string devDir = "/dev");
+    void Run();
+
+private:
+    void FillList();
+    void OpenChosenPort();
+
+    TSetupDlg& FDlg;
+    TComm& FComm;
+    TTimer& FTimer1;
+    TTimer& FTimer2;
+    TTimer& FTimer4;
+    std::vector<std::string> FScanNames;
+    std::string FDevDir;
+};
+
+// The text of the box for a port that cannot be opened: the port, the system's reason and,
+// for a missing permission, what the user needs.
+std::string PortOpenFailureText(const std::string& portName, const std::string& devicePath,
+                                const std::string& reason, bool permissionDenied);

@@ -1,0 +1,86 @@
+#include "dialogs/DialogLook.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+TFixedDialog::TFixedDialog(const QString& caption, int clientWidth, int clientHeight,
+                           QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setWindowTitle(caption);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    setFont(font);
+    setFixedSize(clientWidth, clientHeight);
+    setSizeGripEnabled(false);
+    setModal(true);
+}
+
+void TFixedDialog::showEvent(QShowEvent* event) {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        // Centre the whole window, frame included, on the screen.
+        const QRect frame = frameGeometry();
+        const QSize margins = frame.size() - size();
+        QRect target(QPoint(0, 0), size() + margins);
+        target.moveCenter(screen->geometry().center());
+        move(target.topLeft());
+    }
+    QDialog::showEvent(event);
+    // Later openings keep the control the operator left, as a reused dialog does.
+    if (!FShown && FFirstControl)
+        FFirstControl->setFocus(Qt::TabFocusReason);
+    FShown = true;
+}
+
+void TFixedDialog::SetTabOrder(std::initializer_list<QWidget*> controls) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : controls) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    FFirstControl = controls.size() ? *controls.begin() : nullptr;
+}
+
+void TFixedDialog::Name(std::initializer_list<std::pair<QWidget*, const char*>> controls) {
+    for (const auto& [w, name] : controls)
+        w->setObjectName(QString::fromLatin1(name));
+}
+
+QLabel* PlaceLabel(const QString& text, int left, int top, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* PlaceButton(const QString& text, int left, int top, int width, int height,
+                         QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(left, top, width, height);
+    return button;
+}
+
+QFrame* PlacePanel(int left, int top, int width, int height, bool loweredOuter, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setGeometry(left, top, width, height);
+    if (loweredOuter) {
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setLineWidth(1);
+        // The raised inner bevel, drawn behind the panel's controls.
+        auto* inner = new QFrame(panel);
+        inner->setGeometry(1, 1, width - 2, height - 2);
+        inner->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        inner->setLineWidth(1);
+        inner->lower();
+    } else {
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(1);
+    }
+    return panel;
+}

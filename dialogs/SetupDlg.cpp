@@ -1,0 +1,74 @@
+#include "dialogs/SetupDlg.h"
+
+#include "app/Globals.h"
+#include "platform/PortNames.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TSetupDlg::TSetupDlg(QWidget* parent)
+    : TFixedDialog(QStringLiteral(" QYX communication setup"), 258, 152, parent) {
+    Bevel1 = new QFrame(this);
+    Bevel1->setGeometry(16, 20, 225, 65);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+
+    Label2 = PlaceLabel(QStringLiteral("Port No."), 44, 48, this);
+    Label2->resize(44, 15);
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setGeometry(128, 44, 89, 23);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    // The text must change only by the operator's own keys: no completion from the list.
+    ComboBox1->setCompleter(nullptr);
+    for (int n = 1; n <= 8; ++n)
+        ComboBox1->addItem(QStringLiteral("COM%1").arg(n));
+
+    OKBtn = PlaceButton(QStringLiteral("OK"), 28, 108, 81, 25, this);
+    OKBtn->setDefault(true);
+    CancelBtn = PlaceButton(QStringLiteral("Cancel"), 140, 108, 81, 25, this);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    SetTabOrder({OKBtn, CancelBtn, ComboBox1});
+    Name({{Bevel1, "Bevel1"},
+          {Label2, "Label2"},
+          {ComboBox1, "ComboBox1"},
+          {OKBtn, "OKBtn"},
+          {CancelBtn, "CancelBtn"}});
+
+    connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox1Change(); });
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this] { ComboBox1Change(); });
+}
+
+void TSetupDlg::SetPorts(const std::vector<std::pair<std::string, std::string>>& namesAndTips) {
+    const QString text = ComboBox1->currentText();
+    ComboBox1->clear();
+    for (const auto& [name, tip] : namesAndTips) {
+        ComboBox1->addItem(QString::fromStdString(name));
+        if (!tip.empty())
+            ComboBox1->setItemData(ComboBox1->count() - 1, QString::fromStdString(tip),
+                                   Qt::ToolTipRole);
+    }
+    ComboBox1->setEditText(text);
+}
+
+void TSetupDlg::SetPortText(const std::string& text) {
+    // setEditText does not raise textEdited or activated: the program's own change is silent.
+    ComboBox1->setEditText(QString::fromStdString(text));
+}
+
+std::string TSetupDlg::PortText() const {
+    return ComboBox1->currentText().toStdString();
+}
+
+void TSetupDlg::ComboBox1Change() {
+    const std::string text = PortText();
+    if (IsAcceptedPortName(text))
+        PortName = text;
+    else
+        SetPortText(PortName);
+}

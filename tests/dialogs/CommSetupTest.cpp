@@ -1,0 +1,254 @@
+// The communication setup with the real main window: the port scan over pseudo-terminals in a
+// folder standing in for /dev, the names the box accepts, the reopening under the chosen name,
+// and what a failed open leaves behind.
+#include "dialogs/CommSetup.h"
+#include "app/Globals.h"
+#include "app/MainForm.h"
+#include "comm/Comm.h"
+#include "dialogs/SetupDlg.h"
+#include "platform/PortNames.h"
+#include "platform/Timer.h"
+#include "tests/dialogs/FakeDevices.h"
+#include "tests/dialogs/SetupFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+class CommSetupTest : public SetupTest {
+protected:
+    // The setup as the menu runs it, but scanning the fake device folder.
+    void RunWith(const TFakeDevices& devices, const std::function<void(TSetupDlg&)>& operate) {
+        TMainForm& f = W->Form();
+        TWhenShown when(f.SetupDlg, [&] { operate(*f.SetupDlg); });
+        TCommSetup(*f.SetupDlg, *f.Comm1, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
+                   devices.Dir())
+            .Run();
+        EXPECT_TRUE(when.Ran());
+        EXPECT_FALSE(f.SetupDlg->isVisible());
+    }
+    void ExpectTimersBack(bool logRunning) {
+        EXPECT_EQ(W->Form().Timer1->Enabled(), logRunning);
+        EXPECT_TRUE(W->Form().Timer2->Enabled());
+        EXPECT_TRUE(W->Form().Timer4->Enabled());
+    }
+    // Polling reads the sensor on the port again.
+    bool ReadsAgain() {
+        W->Sim().SetReadings({"77"});
+        return W->WaitReading("770V");
+    }
+    std::string SimPath() { return W->Sim().SlavePath(); }
+};
+
+void TypeAtEnd(QComboBox* box, const char* keys) {
+    QTest::keyClick(box->lineEdit(), Qt::Key_End);
+    if (keys[0] == '\b')
+        QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    else
+        QTest::keyClicks(box->lineEdit(), keys);
+}
+
+} // namespace
+
+TEST_F(CommSetupTest, ScanListsThePortsThatCanBeOpenedNow) {
+    TFakeDevices devices;
+    devices.AddPty("ttyS0");                        // COM1
+    devices.AddLink("ttyS2", SimPath());            // COM3: the port this copy has open
+    devices.AddPty("ttyS11");                       // COM12
+    devices.AddPty("ttyS16");                       // COM17: listed though not accepted
+    devices.AddPty("ttyS19");                       // COM20: beyond the scan
+    devices.AddLink("ttyS5", devices.Path("gone")); // a link to nothing
+    devices.AddPty("ttyUSB0");
+    devices.Hold("ttyUSB0"); // another program has it open
+    devices.AddPty("ttyUSB1");
+    devices.AddPty("ttyACM3");
+    devices.AddPty("ttyACM16"); // beyond the scan
+    ASSERT_EQ(PortName, SimPath());
+
+    RunWith(devices, [&](TSetupDlg& d) {
+        EXPECT_EQ(Items(d.ComboBox1),
+                  QStringList({"COM1", "COM3", "COM12", "COM17", "ttyUSB1", "ttyACM3"}));
+        // A port given by its path in the settings file is shown as it is.
+        EXPECT_EQ(d.ComboBox1->currentText().toStdString(), SimPath());
+        Click(d.CancelBtn);
+    });
+    EXPECT_EQ(PortName, SimPath());
+    EXPECT_EQ(W->Form().Comm1->CommName, SimPath());
+    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    ExpectTimersBack(false);
+    EXPECT_TRUE(ReadsAgain());
+    EXPECT_TRUE(W->Boxes().Boxes.empty());
+}
+
+TEST_F(CommSetupTest, OnlyAcceptedNamesAreTakenAsTheyAreChosen) {
+    TFakeDevices devices;
+    devices.AddLink("ttyS0", SimPath()); // COM1 is the simulator
+    devices.AddPty("ttyS16");            // COM17
+    devices.AddPty("ttyACM3");
+    PortName = "COM1";
+
+    struct Step {
+        const char* what;
+        std::function<void(QComboBox*)> act;
+        const char* text;     // in the box afterwards
+        const char* portName; // PortName afterwards
+    };
+    const Step steps[] = {
+        {"COM17 picked", [](QComboBox* b) { PickFromList(b, "COM17"); }, "COM1", "COM1"},
+        {"0 typed behind COM1", [](QComboBox* b) { TypeAtEnd(b, "0"); }, "COM10", "COM10"},
+        {"a letter typed", [](QComboBox* b) { TypeAtEnd(b, "x"); }, "COM10", "COM10"},
+        {"a digit deleted", [](QComboBox* b) { TypeAtEnd(b, "\b"); }, "COM1", "COM1"},
+        {"COM left", [](QComboBox* b) { TypeAtEnd(b, "\b"); }, "COM1", "COM1"},
+        {"7 typed behind COM1", [](QComboBox* b) { TypeAtEnd(b, "7"); }, "COM1", "COM1"},
+        // Each key is judged on its own: every letter is undone, the last digit lands
+        // behind the name put back.
+        {"typed over", [](QComboBox* b) { TypeOver(b, "ttyACM3"); }, "COM13", "COM13"},
+        {"ttyACM3 picked", [](QComboBox* b) { PickFromList(b, "ttyACM3"); }, "ttyACM3", "ttyACM3"},
+        {"COM1 picked", [](QComboBox* b) { PickFromList(b, "COM1"); }, "COM1", "COM1"},
+        {"2 typed behind COM1, not listed", [](QComboBox* b) { TypeAtEnd(b, "2"); }, "COM12",
+         "COM12"},
+        {"back to COM1", [](QComboBox* b) { TypeAtEnd(b, "\b"); }, "COM1", "COM1"},
+    };
+    RunWith(devices, [&](TSetupDlg& d) {
+        EXPECT_EQ(Items(d.ComboBox1), QStringList({"COM1", "COM17", "ttyACM3"}));
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            s.act(d.ComboBox1);
+            EXPECT_EQ(d.ComboBox1->currentText(), s.text);
+            EXPECT_EQ(PortName, s.portName);
+        }
+        Click(d.OKBtn);
+    });
+    EXPECT_EQ(PortName, "COM1");
+    EXPECT_EQ(W->Form().Comm1->CommName, devices.Path("ttyS0"));
+    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    EXPECT_TRUE(ReadsAgain());
+    EXPECT_TRUE(W->Boxes().Boxes.empty());
+}
+
+TEST_F(CommSetupTest, CancelAfterPickingAPortStillMovesToIt) {
+    TFakeDevices devices;
+    devices.AddLink("ttyS2", SimPath()); // COM3 is the simulator
+    RunWith(devices, [](TSetupDlg& d) {
+        PickFromList(d.ComboBox1, "COM3");
+        Click(d.CancelBtn);
+    });
+    EXPECT_EQ(PortName, "COM3");
+    EXPECT_EQ(W->Form().Comm1->CommName, devices.Path("ttyS2"));
+    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    ExpectTimersBack(false);
+    EXPECT_TRUE(ReadsAgain());
+    // The settings file gets the name at close.
+    W->Close();
+    EXPECT_NE(ReadFileBytes(W->Dir().File("QyxCnt.ini")).find("CH=COM3"), std::string::npos);
+}
+
+TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
+    FastReplyTimeout();
+    StartLog();
+    TFakeDevices devices;
+    devices.AddLink("ttyS0", SimPath());
+    devices.AddPty("ttyUSB0");
+    devices.Hold("ttyUSB0");
+    struct Case {
+        const char* what;
+        std::string portName; // PortName on entry
+        std::function<void(TSetupDlg&)> operate;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a port that does not exist", "COM1",
+         [](TSetupDlg& d) {
+             TypeAtEnd(d.ComboBox1, "6");
+             Click(d.OKBtn);
+         },
+         "The port COM16 (" + devices.Path("ttyS15") +
+             ") cannot be opened: No such file or directory."},
+        {"a port another program holds", "ttyUSB0", [](TSetupDlg& d) { Click(d.OKBtn); },
+         "The port ttyUSB0 (" + devices.Path("ttyUSB0") +
+             ") cannot be opened: Device or resource busy."},
+        {"a name that is not a port", "../ttyUSB0", [](TSetupDlg& d) { Click(d.OKBtn); },
+         "The port ../ttyUSB0 cannot be opened: this is not a port name."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PortName = c.portName;
+        W->Boxes().Boxes.clear();
+        RunWith(devices, c.operate);
+        ASSERT_GE(W->Boxes().Boxes.size(), 1u);
+        const TMessageRequest& box = W->Boxes().Boxes[0];
+        EXPECT_EQ(box.Text.toStdString(), c.message);
+        EXPECT_EQ(box.Caption, "QYX Control");
+        EXPECT_EQ(box.Icon, TMsgIcon::Error);
+        EXPECT_FALSE(W->Form().Comm1->IsOpen());
+        ExpectTimersBack(true);
+    }
+    // Polling meets the closed port as after a failed probe at start-up, and the log runs on.
+    const int lines = LogLines();
+    EXPECT_TRUE(WaitUntil([&] { return NoReplyBoxes() >= 1; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return LogLines() > lines; }, 5000));
+
+    // A later setup opens a port again.
+    PortName = "COM1";
+    RunWith(devices, [](TSetupDlg& d) { Click(d.OKBtn); });
+    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    EXPECT_TRUE(ReadsAgain());
+}
+
+TEST_F(CommSetupTest, MissingPermissionNamesTheGroupToJoin) {
+    TFakeDevices devices;
+    const std::string pty = devices.AddPty("ttyS0");
+    ASSERT_EQ(::chmod(pty.c_str(), 0), 0);
+    const std::string group = DeviceGroupName(pty);
+    ASSERT_FALSE(group.empty());
+    PortName = "COM1";
+    {
+        TFilePermissionsApply asUser;
+        if (!asUser.Ok())
+            GTEST_SKIP() << "cannot open files as an ordinary user here";
+        RunWith(devices, [](TSetupDlg& d) {
+            EXPECT_TRUE(Items(d.ComboBox1).isEmpty())
+                << "a port that cannot be opened is not listed";
+            Click(d.OKBtn);
+        });
+    }
+    ASSERT_EQ(W->Boxes().Boxes.size(), 1u);
+    EXPECT_EQ(W->Boxes().Boxes[0].Text.toStdString(),
+              "The port COM1 (" + devices.Path("ttyS0") +
+                  ") cannot be opened: Permission denied.\nTo use this port, your user must be a "
+                  "member of the group \"" +
+                  group + "\" (log in again after joining it) or have an access rule for " +
+                  devices.Path("ttyS0") + ".");
+    EXPECT_EQ(W->Boxes().Boxes[0].Icon, TMsgIcon::Error);
+    ExpectTimersBack(false);
+}
+
+TEST_F(CommSetupTest, OkWithoutChangeFromTheMenuReopensThePortAndTheLogRunsOn) {
+    StartLog();
+    RunCommSetup([&](TSetupDlg& d) {
+        EXPECT_EQ(d.ComboBox1->currentText().toStdString(), SimPath());
+        Click(d.OKBtn);
+    });
+    EXPECT_EQ(PortName, SimPath());
+    EXPECT_EQ(W->Form().Comm1->CommName, SimPath());
+    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    ExpectTimersBack(true);
+    EXPECT_TRUE(ReadsAgain());
+    const int lines = LogLines();
+    EXPECT_TRUE(WaitUntil([&] { return LogLines() >= lines + 2; }, 4000));
+    EXPECT_TRUE(W->Boxes().Boxes.empty());
+}
+
+TEST(PortOpenFailureText, PermissionHintWithoutAKnownGroup) {
+    EXPECT_EQ(PortOpenFailureText("COM2", "/nonexistent/ttyS1", "Operation not permitted", true),
+              "The port COM2 (/nonexistent/ttyS1) cannot be opened: Operation not permitted.\nTo "
+              "use this port, your user must be a member of the group that owns the device (log "
+              "in again after joining it) or have an access rule for /nonexistent/ttyS1.");
+    // The serial component's own sentence keeps one full stop.
+    EXPECT_EQ(PortOpenFailureText("/tmp/x", "/tmp/x", "/tmp/x is not Comm device.", false),
+              "The port /tmp/x cannot be opened: /tmp/x is not Comm device.");
+}

@@ -1,0 +1,81 @@
+#include "tests/dialogs/FakeDevices.h"
+
+#include "comm/DeviceOpen.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/capability.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+TFakeDevices::TFakeDevices() = default;
+
+TFakeDevices::~TFakeDevices() {
+    for (int fd : FFds)
+        ::close(fd);
+}
+
+std::string TFakeDevices::AddPty(const std::string& name) {
+    int master = -1, slave = -1;
+    char path[256] = {};
+    if (openpty(&master, &slave, path, nullptr, nullptr) != 0)
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    // The master stays open for the terminal to live; the slave is free for the program.
+    ::close(slave);
+    FFds.push_back(master);
+    AddLink(name, path);
+    return path;
+}
+
+void TFakeDevices::AddLink(const std::string& name, const std::string& target) {
+    if (::symlink(target.c_str(), Path(name).c_str()) != 0)
+        throw std::runtime_error("symlink " + name + ": " + std::strerror(errno));
+}
+
+void TFakeDevices::Hold(const std::string& name) {
+    int err = 0;
+    const int fd = comm::OpenDeviceExclusive(Path(name), &err);
+    if (fd < 0)
+        throw std::runtime_error("cannot hold " + name + ": " + std::strerror(err));
+    FFds.push_back(fd);
+}
+
+namespace {
+int CapGet(__user_cap_data_struct* data) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return int(syscall(SYS_capget, &header, data));
+}
+int CapSet(__user_cap_data_struct* data) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return int(syscall(SYS_capset, &header, data));
+}
+} // namespace
+
+TFilePermissionsApply::TFilePermissionsApply() {
+    __user_cap_data_struct data[2] = {};
+    if (CapGet(data) != 0)
+        return;
+    FSaved[0] = data[0].effective;
+    FSaved[1] = data[1].effective;
+    const unsigned passOver = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    if ((data[0].effective & passOver) == 0) {
+        FOk = true; // nothing to set aside
+        return;
+    }
+    data[0].effective &= ~passOver;
+    FOk = CapSet(data) == 0;
+    FChanged = FOk;
+}
+
+TFilePermissionsApply::~TFilePermissionsApply() {
+    if (!FChanged)
+        return;
+    __user_cap_data_struct data[2] = {};
+    if (CapGet(data) != 0)
+        return;
+    data[0].effective = FSaved[0];
+    data[1].effective = FSaved[1];
+    CapSet(data);
+}

@@ -1,0 +1,92 @@
+#include "tests/dialogs/SetupFixture.h"
+
+#include "app/Globals.h"
+#include "app/MainForm.h"
+#include "dialogs/HsetupDlg.h"
+#include "dialogs/MsetupDlg.h"
+#include "dialogs/SetupDlg.h"
+#include "log/LogForm.h"
+#include "log/MeasurementLog.h"
+#include "platform/Timer.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+
+const QString NoReplyText = QStringLiteral("No responce from QY Sensor    ");
+
+void SetupTest::SetUp() {
+    SavedPortName = PortName;
+    W = std::make_unique<TSimMainWindow>();
+    // A log with text asks whether to save it when the window closes: not now.
+    W->Boxes().Answer = [](const TMessageRequest& r) {
+        return r.Buttons == TMsgButtons::YesNoCancel ? TMsgResult::No : TMsgResult::Ok;
+    };
+    ASSERT_TRUE(W->WaitSettingsRead());
+    // The settings pass ends by switching data output back on; that frame may still be on
+    // its way when the flag is set, and must not be taken for one of a setup's.
+    ASSERT_TRUE(WaitUntil([this] {
+        const auto frames = W->Sim().Frames();
+        return !frames.empty() && frames.back().bytes == "1t\r";
+    }));
+}
+
+void SetupTest::TearDown() {
+    if (W)
+        W->Sim().SetSilent(false);
+    W.reset();
+    PortName = SavedPortName;
+}
+
+std::vector<std::string>
+SetupTest::RunMonitorSetup(const std::function<void(TMsetupDlg&)>& operate) {
+    TMsetupDlg* dlg = W->Form().MsetupDlg;
+    W->Sim().ClearFrames();
+    TWhenShown when(dlg, [&] { operate(*dlg); });
+    W->Form().N6->trigger();
+    EXPECT_TRUE(when.Ran()) << "the dialog did not come up";
+    EXPECT_FALSE(dlg->isVisible());
+    return FrameTexts(W->Sim().Frames());
+}
+
+void SetupTest::RunDisplaySetup(const std::function<void(THsetupDlg&)>& operate) {
+    THsetupDlg* dlg = W->Form().HsetupDlg;
+    TWhenShown when(dlg, [&] { operate(*dlg); });
+    W->Form().Show2->trigger();
+    EXPECT_TRUE(when.Ran()) << "the dialog did not come up";
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+void SetupTest::RunCommSetup(const std::function<void(TSetupDlg&)>& operate) {
+    TSetupDlg* dlg = W->Form().SetupDlg;
+    TWhenShown when(dlg, [&] { operate(*dlg); });
+    W->Form().N5->trigger();
+    EXPECT_TRUE(when.Ran()) << "the dialog did not come up";
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+std::vector<std::string> SetupTest::Reads(std::vector<std::string> then) {
+    std::vector<std::string> frames = {"t\r", "0t\r", "d\r", "v\r", "a\r", "b\r", "e\r", "u\r"};
+    frames.insert(frames.end(), then.begin(), then.end());
+    return frames;
+}
+
+void SetupTest::StartLog() {
+    W->Form().N3->trigger();
+    ASSERT_TRUE(W->Form().Timer1->Enabled());
+}
+
+void SetupTest::FastReplyTimeout() {
+    W->Form().Timer3->SetInterval(100);
+}
+
+int SetupTest::NoReplyBoxes() const {
+    return W->Boxes().Count(NoReplyText);
+}
+
+int SetupTest::LogLines() const {
+    TLogForm* form = W->Form().Log->Form();
+    if (!form)
+        return 0;
+    const QString text = form->Memo1->toPlainText();
+    return text.isEmpty() ? 0 : int(text.count(QLatin1Char('\n'))) + (text.endsWith('\n') ? 0 : 1);
+}
