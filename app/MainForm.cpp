@@ -15,8 +15,8 @@
 #include "log/MeasurementLog.h"
 #include "platform/Guard.h"
 #include "platform/Help.h"
-#include "platform/MessageBox.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "platform/Timer.h"
 #include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
@@ -28,8 +28,12 @@
 #include <QTimer>
 
 namespace {
-std::string CurrentDir() { return QDir::currentPath().toStdString(); }
-std::string SettingsFilePath() { return StartDir + "/QyxCnt.ini"; }
+std::string CurrentDir() {
+    return QDir::currentPath().toStdString();
+}
+std::string SettingsFilePath() {
+    return StartDir + "/QyxCnt.ini";
+}
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
@@ -129,8 +133,8 @@ void TMainForm::OpenPortAtStart() {
         // end with a debug mode set) must not keep the window from appearing.
         const QString text = QString::fromStdString(problem);
         QTimer::singleShot(0, this, [text] {
-            ShowMessageBox({text, QStringLiteral("Transfer error"), TMsgButtons::Ok,
-                            TMsgIcon::Error});
+            ShowMessageBox(
+                {text, QStringLiteral("Transfer error"), TMsgButtons::Ok, TMsgIcon::Error});
         });
         return;
     }
@@ -174,36 +178,70 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     emit Closed();
 }
 
-void TMainForm::Q1Click() { close(); }
-void TMainForm::N2Click() { Link->SendCalibrate(); }
-void TMainForm::R1Click() { Link->SendReset(); }
-void TMainForm::N3Click() { Log->N3Click(); }
-void TMainForm::N8Click() { Log->N8Click(); }
-void TMainForm::N10Click() { Log->N10Click(); }
-void TMainForm::Save1Click() { Log->Save1Click(); }
-void TMainForm::Close1Click() { Log->Close1Click(); }
+void TMainForm::Q1Click() {
+    close();
+}
+void TMainForm::N2Click() {
+    Link->SendCalibrate();
+}
+void TMainForm::R1Click() {
+    Link->SendReset();
+}
+void TMainForm::N3Click() {
+    Log->N3Click();
+}
+void TMainForm::N8Click() {
+    Log->N8Click();
+}
+void TMainForm::N10Click() {
+    Log->N10Click();
+}
+void TMainForm::Save1Click() {
+    Log->Save1Click();
+}
+void TMainForm::Close1Click() {
+    Log->Close1Click();
+}
 
-void TMainForm::N5Click() { TCommSetup(*SetupDlg, *Comm1, *Timer1, *Timer2, *Timer4).Run(); }
+void TMainForm::N5Click() {
+    TCommSetup(*SetupDlg, *Comm1, *Timer1, *Timer2, *Timer4).Run();
+}
 
 void TMainForm::N6Click() {
-    TMonitorSetup(*MsetupDlg, *Link, Settings, *Timer1, *Timer2, *Timer3,
-                  [this] { ShowSettings(); })
-        .Run();
+    TMonitorSetup(*MsetupDlg, *Link, Settings, *Timer1, *Timer2, *Timer3, [this] {
+        ShowSettings();
+    }).Run();
 }
 
 void TMainForm::Show2Click() {
     TDisplaySetup(*HsetupDlg, *Link, *Polling, *Timer1, *Timer2, *Timer3, *Timer4).Run();
 }
 
-void TMainForm::N7Click() { Polling->N7Click(); }
-void TMainForm::Help1Click() { Help->DisplayContents(); }
-void TMainForm::GroupBox3DblClick() { N6Click(); }
-void TMainForm::Timer1Timer() { Log->Timer1Timer(); }
-void TMainForm::Timer2Timer() { Polling->Timer2Timer(); }
-void TMainForm::Timer3Timer() { Link->Timer3Timer(); }
-void TMainForm::Timer4Timer() { Link->Timer4Timer(); }
+void TMainForm::N7Click() {
+    Polling->N7Click();
+}
+void TMainForm::Help1Click() {
+    Help->DisplayContents();
+}
+void TMainForm::GroupBox3DblClick() {
+    N6Click();
+}
+void TMainForm::Timer1Timer() {
+    Log->Timer1Timer();
+}
+void TMainForm::Timer2Timer() {
+    Polling->Timer2Timer();
+}
+void TMainForm::Timer3Timer() {
+    Link->Timer3Timer();
+}
+void TMainForm::Timer4Timer() {
+    Link->Timer4Timer();
+}
 
-void TMainForm::Comm1CommReceive(char* buffer, uint32_t) { Link->Comm1CommReceive(buffer); }
+void TMainForm::Comm1CommReceive(char* buffer, uint32_t) {
+    Link->Comm1CommReceive(buffer);
+}
 
 int32_t TMainForm::ChgDataToV(int16_t value, int16_t distance, int16_t mode) const {
     return ::ChgDataToV(value, distance, mode);
@@ -213,4 +251,6 @@ int16_t TMainForm::ChgVToData(int16_t value, int16_t distance, int16_t mode) con
     return ::ChgVToData(value, distance, mode);
 }
 
-void TMainForm::ShowSettings() { Display->ShowSettings(Settings); }
+void TMainForm::ShowSettings() {
+    Display->ShowSettings(Settings);
+}

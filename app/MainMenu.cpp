@@ -52,11 +52,9 @@ void BuildMainMenu(TMainForm& f) {
     // Kept hidden, with no handlers: nothing in the program shows the appearance dialogs.
     f.N12 = bar->addMenu(QStringLiteral("&Design"));
     f.N11 = Item(f, f.N12, QStringLiteral("Color"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_C));
-    f.C1 = Item(f, f.N12, QStringLiteral("Character"), nullptr,
-                QKeySequence(Qt::CTRL | Qt::Key_F));
+    f.C1 = Item(f, f.N12, QStringLiteral("Character"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_F));
     f.N12->menuAction()->setVisible(false);
 
     f.Help1 = bar->addAction(QStringLiteral("&Help"));
-    QObject::connect(f.Help1, &QAction::triggered, &f,
-                     [&f] { Guarded([&f] { f.Help1Click(); }); });
+    QObject::connect(f.Help1, &QAction::triggered, &f, [&f] { Guarded([&f] { f.Help1Click(); }); });
 }

@@ -9,5 +9,3 @@ std::string ProbeStartupPort(const std::string& portName);
 // What the serial component opens for a port name; empty (which fails to open) when the name
 // is not a port name at all.
 std::string DevicePathOrEmpty(const std::string& portName);
-// One line for a missing permission on a device: the group the user must be in.
-std::string PermissionHint(const std::string& devicePath);

@@ -7,6 +7,7 @@
 #include "dialogs/SetupDlg.h"
 #include "platform/DeviceInfo.h"
 #include "platform/MessageBox.h"
+#include "platform/PortNames.h"
 #include "platform/Timer.h"
 
 #include <cerrno>
@@ -34,13 +35,8 @@ std::string PortOpenFailureText(const std::string& portName, const std::string& 
     while (!why.empty() && (why.back() == '.' || why.back() == ' '))
         why.pop_back();
     text += " cannot be opened: " + why + ".";
-    if (permissionDenied) {
-        const std::string group = DeviceGroupName(devicePath);
-        text += "\nTo use this port, your user must be a member of the group ";
-        text += group.empty() ? std::string("that owns the device") : "\"" + group + "\"";
-        text += " (log in again after joining it) or have an access rule for " +
-                (devicePath.empty() ? portName : devicePath) + ".";
-    }
+    if (permissionDenied)
+        text += "\n" + PermissionHint(devicePath, portName);
     return text;
 }
 

@@ -12,9 +12,13 @@ TCommHostQt::TCommHostQt() {
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { SetTerminated(); });
 }
 
-TCommHostQt::~TCommHostQt() { comm::SetHost(nullptr); }
+TCommHostQt::~TCommHostQt() {
+    comm::SetHost(nullptr);
+}
 
-void TCommHostQt::ProcessMessages() { ::ProcessMessages(); }
+void TCommHostQt::ProcessMessages() {
+    ::ProcessMessages();
+}
 
 bool TCommHostQt::Terminated() const {
     return FTerminated || QCoreApplication::closingDown();
@@ -23,6 +27,6 @@ bool TCommHostQt::Terminated() const {
 void TCommHostQt::HandleException(const std::string& message) {
     // Called on a serial worker: the box belongs to the user-interface thread.
     if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [message] { ReportException(message); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [message] { ReportException(message); }, Qt::QueuedConnection);
 }

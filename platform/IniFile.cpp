@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/SafeFile.h"
 #include "platform/StrToInt.h"
 
 #include <cerrno>
@@ -190,50 +191,6 @@ std::string TargetOf(const std::string& path) {
     return path;
 }
 
-void WriteAllFd(int fd, const std::string& bytes, const std::string& path, const std::string& tmp) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            WriteFailed(path, err);
-        }
-        done += std::size_t(n);
-    }
-}
-
-// Writes bytes to a new file beside target and renames it over target.
-void ReplaceFile(const std::string& path, const std::string& target, const std::string& bytes) {
-    struct stat old;
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    std::string tmp;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0; ++attempt) {
-        tmp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        // 0666 so that a new file gets the user's umask like any other file it creates.
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100))
-            WriteFailed(path, errno);
-    }
-    if (existed)
-        (void)::fchmod(fd, old.st_mode & 07777);
-    WriteAllFd(fd, bytes, path, tmp);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        WriteFailed(path, err);
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        WriteFailed(path, err);
-    }
-}
-
 } // namespace
 
 TIniFile::TIniFile(std::string path) : FPath(std::move(path)) {}
@@ -306,5 +263,6 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     std::string out;
     for (const Line& l : lines)
         out += l.text + l.end;
-    ReplaceFile(FPath, target, out);
+    if (const TFileWriteError e = ReplaceFileContents(FPath, out, TInPlace::Never))
+        WriteFailed(FPath, e.error);
 }

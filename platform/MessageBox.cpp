@@ -25,7 +25,9 @@ QMessageBox::Icon ToQt(TMsgIcon icon) {
 }
 } // namespace
 
-void SetMessageBoxHook(TMessageBoxHook hook) { Hook() = std::move(hook); }
+void SetMessageBoxHook(TMessageBoxHook hook) {
+    Hook() = std::move(hook);
+}
 
 TMsgResult ShowMessageBox(const TMessageRequest& request, QWidget* parent) {
     if (Hook()) {

@@ -145,3 +145,11 @@ std::string DeviceGroupName(const std::string& devicePath) {
         return result->gr_name;
     }
 }
+
+std::string PermissionHint(const std::string& devicePath, const std::string& name) {
+    const std::string group = DeviceGroupName(devicePath);
+    return "To use this port, your user must be a member of the group " +
+           (group.empty() ? std::string("that owns the device") : "\"" + group + "\"") +
+           " (log in again after joining it) or have an access rule for " +
+           (devicePath.empty() ? name : devicePath) + ".";
+}

@@ -29,3 +29,8 @@ bool IsAcceptedPortName(const std::string& name);
 
 // The name of the group that owns the device node (links followed), empty when unknown.
 std::string DeviceGroupName(const std::string& devicePath);
+
+// What a user refused access to a device must do, as one sentence naming the group that owns
+// it (or "the group that owns the device" when that is unknown). name is what the sentence
+// calls the device when devicePath is empty.
+std::string PermissionHint(const std::string& devicePath, const std::string& name = {});

@@ -114,8 +114,10 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     GroupBox1->setGeometry(12, 28, 173, 57);
     MakeLabel(GroupBox1, QStringLiteral("Upper limit"), {36, 18});
     MakeLabel(GroupBox1, QStringLiteral("Lower limit"), {36, 37});
-    LmpPnlH = MakeBlock(GroupBox1, QRect(15, 19, 13, 13), Panel4->palette().color(QPalette::Window));
-    LmpPnlL = MakeBlock(GroupBox1, QRect(15, 38, 13, 13), Panel4->palette().color(QPalette::Window));
+    LmpPnlH =
+        MakeBlock(GroupBox1, QRect(15, 19, 13, 13), Panel4->palette().color(QPalette::Window));
+    LmpPnlL =
+        MakeBlock(GroupBox1, QRect(15, 38, 13, 13), Panel4->palette().color(QPalette::Window));
     Panel7 = MakeLabel(GroupBox1, QString(), {100, 18}, {43, 14}, Right, true);
     Panel10 = MakeLabel(GroupBox1, QString(), {100, 37}, {43, 14}, Right, true);
     MakeLabel(GroupBox1, QStringLiteral("V"), {150, 18});

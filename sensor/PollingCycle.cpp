@@ -18,7 +18,9 @@ TPollingCycle::TPollingCycle(TSensorLink& link, TSensorSettings& settings, TTime
                              TMainDisplay& display)
     : FLink(link), FSettings(settings), FTimer2(timer2), FDisplay(display) {}
 
-bool TPollingCycle::SettingsRead() const { return FTimer2.Tag != 0; }
+bool TPollingCycle::SettingsRead() const {
+    return FTimer2.Tag != 0;
+}
 
 void TPollingCycle::Timer2Timer() {
     FTimer2.SetEnabled(false);

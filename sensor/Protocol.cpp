@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 
-char HexDigitChar(int n) { return "0123456789ABCDEF"[n & 0x0F]; }
+char HexDigitChar(int n) {
+    return "0123456789ABCDEF"[n & 0x0F];
+}
 
-int DigitValue(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
+int DigitValue(uint8_t c) {
+    return c >= '0' && c <= '9' ? c - '0' : 0;
+}
 
 int BuildQueryFrame(uint8_t* buf, char letter) {
     buf[0] = uint8_t(letter);

@@ -19,9 +19,9 @@ char HexDigitChar(int n);
 int DigitValue(uint8_t c);
 
 // Frame builders: write the frame into buf (at least 6 bytes) and return its length.
-int BuildQueryFrame(uint8_t* buf, char letter);             // L CR
-int BuildDigitFrame(uint8_t* buf, int digit, char letter);  // HexDigitChar(digit) L CR
-int BuildDistanceFrame(uint8_t* buf, int16_t distance);     // [T] U 'd' CR
+int BuildQueryFrame(uint8_t* buf, char letter);                // L CR
+int BuildDigitFrame(uint8_t* buf, int digit, char letter);     // HexDigitChar(digit) L CR
+int BuildDistanceFrame(uint8_t* buf, int16_t distance);        // [T] U 'd' CR
 int BuildLimitFrame(uint8_t* buf, int16_t limit, char letter); // ['-'] H T U L CR
 
 // Value of a reply line (line = bytes before the CR, LF already dropped; length = its count;

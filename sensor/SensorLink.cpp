@@ -75,7 +75,9 @@ void TSensorLink::SendFrame(int n) {
     FComm.Write(FTxBuf, uint32_t(n));
 }
 
-void TSensorLink::WriteRaw(int n) { FComm.Write(FTxBuf, uint32_t(n)); }
+void TSensorLink::WriteRaw(int n) {
+    FComm.Write(FTxBuf, uint32_t(n));
+}
 
 void TSensorLink::ArmTimeout() {
     if (FWaitState != WaitClosing)
@@ -179,16 +181,31 @@ int TSensorLink::Query(char letter, int filler, bool purgeFirst, int16_t& field)
     }
 }
 
-int TSensorLink::QueryDistance(int16_t& f) { return Query('d', 5, false, f); }
-int TSensorLink::QueryOutputInterval(int16_t& f) { return Query('v', 5, false, f); }
-int TSensorLink::QueryUpperLimit(int16_t& f) { return Query('a', 5, true, f); }
-int TSensorLink::QueryLowerLimit(int16_t& f) { return Query('b', 5, true, f); }
-int TSensorLink::QueryRangeCheck(int16_t& f) { return Query('e', 4, false, f); }
-int TSensorLink::QueryOperationMode(int16_t& f) { return Query('u', 4, false, f); }
-int TSensorLink::QueryDataOutput(int16_t& f) { return Query('t', 4, false, f); }
+int TSensorLink::QueryDistance(int16_t& f) {
+    return Query('d', 5, false, f);
+}
+int TSensorLink::QueryOutputInterval(int16_t& f) {
+    return Query('v', 5, false, f);
+}
+int TSensorLink::QueryUpperLimit(int16_t& f) {
+    return Query('a', 5, true, f);
+}
+int TSensorLink::QueryLowerLimit(int16_t& f) {
+    return Query('b', 5, true, f);
+}
+int TSensorLink::QueryRangeCheck(int16_t& f) {
+    return Query('e', 4, false, f);
+}
+int TSensorLink::QueryOperationMode(int16_t& f) {
+    return Query('u', 4, false, f);
+}
+int TSensorLink::QueryDataOutput(int16_t& f) {
+    return Query('t', 4, false, f);
+}
 
 int TSensorLink::QueryAllButDataOutput(TSensorSettings& s) {
-    if (QueryDistance(s.FDistance) != ReplyOk || QueryOutputInterval(s.FOutputInterval) != ReplyOk ||
+    if (QueryDistance(s.FDistance) != ReplyOk ||
+        QueryOutputInterval(s.FOutputInterval) != ReplyOk ||
         QueryUpperLimit(s.FUpperLimit) != ReplyOk || QueryLowerLimit(s.FLowerLimit) != ReplyOk ||
         QueryRangeCheck(s.FRangeCheck) != ReplyOk ||
         QueryOperationMode(s.FOperationMode) != ReplyOk)

@@ -93,11 +93,11 @@ private:
     const int32_t& FDebugMode;
     const TSensorSettings& FSettings;
 
-    std::string FRxText;          // user-interface thread only; taken from FRxPos on
+    std::string FRxText; // user-interface thread only; taken from FRxPos on
     size_t FRxPos = 0;
-    std::mutex FRxLock;           // guards FRxPending
-    std::string FRxPending;       // appended by the receive worker
-    MultibyteHoldBack FHoldBack;  // receive worker only (PendingLeadByte's successor)
+    std::mutex FRxLock;          // guards FRxPending
+    std::string FRxPending;      // appended by the receive worker
+    MultibyteHoldBack FHoldBack; // receive worker only (PendingLeadByte's successor)
     int FWaitDepth = 0;
     size_t FMaxBacklog = 0;
 };

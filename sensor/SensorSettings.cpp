@@ -53,7 +53,9 @@ int32_t FullScaleValue(int16_t distance, int16_t mode) {
     return 5000 * (std::min(int(distance) + 9, 40) / 10);
 }
 
-int MarkerOffset(int16_t limit) { return limit / 5; }
+int MarkerOffset(int16_t limit) {
+    return limit / 5;
+}
 
 const char* ModeName(int16_t mode) {
     switch (mode) {

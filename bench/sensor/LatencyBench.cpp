@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
         std::lock_guard<std::mutex> g(lock);
         auto it = sentAt.find(text.toStdString());
         if (it != sentAt.end()) {
-            latencyMs.push_back(std::chrono::duration<double, std::milli>(now - it->second).count());
+            latencyMs.push_back(
+                std::chrono::duration<double, std::milli>(now - it->second).count());
             sentAt.erase(it);
         }
     });
@@ -165,9 +166,10 @@ int main(int argc, char** argv) {
         std::printf(" %zu", b);
     std::printf("\n");
     const double extra = programCpu - baselineCpu;
-    std::printf("cpu: program+simulator %.3f s, simulator baseline %.3f s, program %.3f s = %.2f %% "
-                "of one core (ratio to baseline %.2f)\n",
-                programCpu, baselineCpu, extra, 100.0 * extra / seconds,
-                baselineCpu > 0 ? programCpu / baselineCpu : 0.0);
+    std::printf(
+        "cpu: program+simulator %.3f s, simulator baseline %.3f s, program %.3f s = %.2f %% "
+        "of one core (ratio to baseline %.2f)\n",
+        programCpu, baselineCpu, extra, 100.0 * extra / seconds,
+        baselineCpu > 0 ? programCpu / baselineCpu : 0.0);
     return 0;
 }

@@ -10,7 +10,9 @@
 namespace {
 const QColor Red(0xFF, 0, 0), Lime(0, 0xFF, 0);
 
-QColor Lamp(const QFrame* f) { return f->palette().color(QPalette::Window); }
+QColor Lamp(const QFrame* f) {
+    return f->palette().color(QPalette::Window);
+}
 
 class DisplayTest : public ::testing::Test {
 protected:
@@ -23,8 +25,8 @@ protected:
     // Makes the simulator send this reading and waits until the label shows text.
     void Show(const std::string& reading, const QString& text) {
         W->Sim().SetReadings({reading});
-        ASSERT_TRUE(W->WaitReading(text)) << reading << " -> " << text.toStdString() << ", shows "
-                                          << Label().toStdString();
+        ASSERT_TRUE(W->WaitReading(text))
+            << reading << " -> " << text.toStdString() << ", shows " << Label().toStdString();
     }
     QString Label() const { return W->Form().Display->Label1->text(); }
     TMainDisplay& D() { return *W->Form().Display; }
@@ -59,8 +61,10 @@ TEST_F(DisplayTest, LampsAtAndBeyondEachLimit) {
         const char* reading;
         const char* text;
         QColor upper, lower;
-    } cases[] = {{"300", "3000V", Lime, Lime},   {"301", "3010V", Red, Lime},
-                 {"-300", "-3000V", Lime, Lime}, {"-301", "-3010V", Lime, Red},
+    } cases[] = {{"300", "3000V", Lime, Lime},
+                 {"301", "3010V", Red, Lime},
+                 {"-300", "-3000V", Lime, Lime},
+                 {"-301", "-3010V", Lime, Red},
                  {"0", "0V", Lime, Lime}};
     for (const auto& c : cases) {
         Show(c.reading, c.text);

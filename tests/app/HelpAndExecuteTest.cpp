@@ -17,7 +17,8 @@ TEST(HelpAndExecuteTest, HelpOpensTheHelpFileOfTheStartFolderWhenThereIsOne) {
     };
     w.Form().Help1->trigger();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(w.Dir().File("QyxCntHELPe.chm"))));
+    EXPECT_EQ(opened[0],
+              QUrl::fromLocalFile(QString::fromStdString(w.Dir().File("QyxCntHELPe.chm"))));
     EXPECT_EQ(w.Form().Help->Window(), nullptr);
 }
 

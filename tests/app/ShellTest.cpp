@@ -18,7 +18,9 @@
 namespace {
 const QString TransferRetry = QStringLiteral("Retry transfer setup.    ");
 
-QApplication& App() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
+QApplication& App() {
+    return *static_cast<QApplication*>(QCoreApplication::instance());
+}
 
 TEST(ShellTest, FifthCopyIsRefusedWithExitCodeOne) {
     TTempDir cwd;
@@ -116,15 +118,15 @@ TEST(ShellTest, PollingGoesOnAgainstAClosedPortWithTheNoReplyMessage) {
 }
 
 TEST(ShellTest, DebugModeValues) {
-    const std::pair<const char*, int32_t> cases[] = {
-        {"abc", 0}, {"0x2", 2}, {"1", 1}, {"", 0}, {"-3", -3}, {"0X10", 16}};
+    const std::pair<const char*, int32_t> cases[] = {{"abc", 0}, {"0x2", 2}, {"1", 1},
+                                                     {"", 0},    {"-3", -3}, {"0X10", 16}};
     for (const auto& [value, mode] : cases) {
         TTempDir cwd;
         // A real port from the simulator so that no start-up box is involved.
         qysim::Simulator sim;
         sim.Start();
-        WriteFileBytes(cwd.File("QyxCnt.ini"), "[RS]\nCH=" + sim.SlavePath() +
-                                                   "\n[DEBUG]\nMODE=" + value + "\n");
+        WriteFileBytes(cwd.File("QyxCnt.ini"),
+                       "[RS]\nCH=" + sim.SlavePath() + "\n[DEBUG]\nMODE=" + value + "\n");
         TMessageBoxRecorder boxes;
         TMainForm form;
         EXPECT_EQ(DebugMode, mode) << value;
@@ -186,13 +188,4 @@ TEST(ShellTest, SettingsFileThatCannotBeWrittenIsReportedAndTheProgramStillClose
         << boxes.Boxes.back().Text.toStdString();
 }
 
-TEST(ShellTest, PermissionHintNamesTheGroupOfTheDevice) {
-    TTempDir dir;
-    const std::string dev = dir.File("ttyFAKE");
-    WriteFileBytes(dev, "");
-    ASSERT_EQ(chown(dev.c_str(), getuid(), 0), 0);
-    const std::string hint = PermissionHint(dev);
-    EXPECT_NE(hint.find("\"root\""), std::string::npos) << hint;
-    EXPECT_NE(hint.find(dev), std::string::npos) << hint;
-}
 } // namespace

@@ -4,6 +4,7 @@
 #include "comm/DeviceOpen.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <grp.h>
@@ -191,6 +192,25 @@ TEST(DeviceGroupName, NamesTheOwningGroup) {
     EXPECT_EQ(DeviceGroupName(file), "");
     EXPECT_EQ(DeviceGroupName(dir.File("absent")), "");
     EXPECT_EQ(DeviceGroupName(""), "");
+}
+
+TEST(PortNamesTest, PermissionHintNamesTheGroupThatOwnsTheDevice) {
+    ScratchDir dir;
+    const std::string dev = dir.File("ttyFAKE");
+    std::FILE* f = std::fopen(dev.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ASSERT_EQ(chown(dev.c_str(), getuid(), 0), 0);
+    group* g = getgrgid(0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(PermissionHint(dev), "To use this port, your user must be a member of the group \"" +
+                                       std::string(g->gr_name) +
+                                       "\" (log in again after joining it) or have an access "
+                                       "rule for " +
+                                       dev + ".");
+    EXPECT_EQ(PermissionHint("", "COM2"),
+              "To use this port, your user must be a member of the group that owns the device "
+              "(log in again after joining it) or have an access rule for COM2.");
 }
 
 } // namespace

@@ -26,8 +26,8 @@ TEST(GaugeTest, UpperGaugeFillsFromTheZeroLine) {
     g.resize(29, 112);
     const struct {
         int value, percent, rows;
-    } cases[] = {{275, 50, 56}, {600, 100, 112}, {-10, 0, 0}, {0, 0, 0}, {5, 0, 0},
-                 {6, 1, 1},     {549, 99, 110}};
+    } cases[] = {{275, 50, 56}, {600, 100, 112}, {-10, 0, 0},   {0, 0, 0},
+                 {5, 0, 0},     {6, 1, 1},       {549, 99, 110}};
     for (const auto& c : cases) {
         g.SetProgress(c.value);
         EXPECT_EQ(g.PercentDone(), c.percent) << c.value;

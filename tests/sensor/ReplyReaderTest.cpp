@@ -91,7 +91,9 @@ TEST_F(ReplyReaderTest, ALineOfFifteenCharactersIsNotAFailure) {
 }
 
 TEST_F(ReplyReaderTest, BytesAfterAZeroByteInTheSameChunkAreLost) {
-    Send(std::string("12\0" "99", 5));
+    Send(std::string("12\0"
+                     "99",
+                     5));
     Pump(150);
     Send("3\r");
     const TLineResult r = Link->ReadReplyLine(0);

@@ -38,9 +38,9 @@ TEST(WireFormatTest, SettingFrames) {
     EXPECT_EQ(distance(50), "50d\r");
     EXPECT_EQ(distance(10), "10d\r");
 
-    const std::pair<int16_t, const char*> upper[] = {
-        {50, "050a\r"}, {0, "000a\r"}, {123, "123a\r"}, {-1, "-001a\r"}, {999, "999a\r"},
-        {-999, "-999a\r"}};
+    const std::pair<int16_t, const char*> upper[] = {{50, "050a\r"},  {0, "000a\r"},
+                                                     {123, "123a\r"}, {-1, "-001a\r"},
+                                                     {999, "999a\r"}, {-999, "-999a\r"}};
     for (const auto& [limit, frame] : upper) {
         const int n = BuildLimitFrame(buf, limit, 'a');
         EXPECT_EQ(str(n), frame) << limit;
@@ -57,10 +57,10 @@ struct Reply {
 
 TEST(WireFormatTest, ReplyValues) {
     const Reply cases[] = {
-        {'d', "d 25", 25},     {'d', "d=7", 7},        {'d', "d", 0},         {'d', "dx", 0},
-        {'d', "d 1x2", 102},   {'d', "d 70000", 4464}, {'a', "a -125", -125}, {'a', "a 12-5", 1205},
-        {'b', "b 50", 50},     {'a', "a", 0},          {'b', "b-", 0},        {'b', "b -", 0},
-        {'v', "v 12", 1},      {'u', "u", 0},          {'t', "t 1", 1},       {'e', "e x", 0},
+        {'d', "d 25", 25},   {'d', "d=7", 7},        {'d', "d", 0},         {'d', "dx", 0},
+        {'d', "d 1x2", 102}, {'d', "d 70000", 4464}, {'a', "a -125", -125}, {'a', "a 12-5", 1205},
+        {'b', "b 50", 50},   {'a', "a", 0},          {'b', "b-", 0},        {'b', "b -", 0},
+        {'v', "v 12", 1},    {'u', "u", 0},          {'t', "t 1", 1},       {'e', "e x", 0},
         {'u', "u 9", 9},
     };
     for (const auto& c : cases) {
@@ -74,8 +74,8 @@ TEST(WireFormatTest, ReplyValues) {
 
 TEST(WireFormatTest, DataLines) {
     const std::pair<std::string, int16_t> cases[] = {
-        {"123", 123}, {"-45", -45}, {"4-5", -45},  {"+12", 12},     {"12.5", 1205},
-        {"", 0},      {"70000", 4464}, {"-999", -999}, {"--7", -7}, {"-32768", -32768},
+        {"123", 123},     {"-45", -45},    {"4-5", -45},   {"+12", 12}, {"12.5", 1205},
+        {"", 0},          {"70000", 4464}, {"-999", -999}, {"--7", -7}, {"-32768", -32768},
         {"32768", -32768}};
     for (const auto& [line, value] : cases)
         EXPECT_EQ(ParseDataLine(reinterpret_cast<const uint8_t*>(line.c_str())), value) << line;

@@ -9,9 +9,8 @@
 TSimMainWindow::TSimMainWindow(qysim::Options options, int debugMode) {
     FSim = std::make_unique<qysim::Simulator>(std::move(options));
     FSim->Start();
-    WriteFileBytes(FDir.File("QyxCnt.ini"), "[RS]\nCH=" + FSim->SlavePath() +
-                                                "\n[DEBUG]\nMODE=" + std::to_string(debugMode) +
-                                                "\n");
+    WriteFileBytes(FDir.File("QyxCnt.ini"), "[RS]\nCH=" + FSim->SlavePath() + "\n[DEBUG]\nMODE=" +
+                                                std::to_string(debugMode) + "\n");
     WindowCaption = " QYX Control Ver 1.11 (1)";
     FForm = std::make_unique<TMainForm>();
     FForm->show();

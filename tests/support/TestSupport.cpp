@@ -73,7 +73,9 @@ TMessageBoxRecorder::TMessageBoxRecorder(TMsgResult answer) : FDefault(answer) {
     });
 }
 
-TMessageBoxRecorder::~TMessageBoxRecorder() { SetMessageBoxHook({}); }
+TMessageBoxRecorder::~TMessageBoxRecorder() {
+    SetMessageBoxHook({});
+}
 
 int TMessageBoxRecorder::Count(const QString& text) const {
     int n = 0;

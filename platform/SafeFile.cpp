@@ -1,0 +1,110 @@
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes all bytes, retrying after signals; returns 0 or the errno of the failure.
+int WriteAll(int fd, const std::string& bytes) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        left -= size_t(n);
+    }
+    return 0;
+}
+
+TFileWriteError WriteInPlace(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return {errno, true};
+    int error = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return {error, false};
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens a new file beside target; the mode goes through the umask as for a plain create.
+int OpenTemporary(const std::string& target, mode_t mode, std::string* name) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    const std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = stem + std::to_string(random()) + ".tmp";
+        const int fd =
+            ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+TFileWriteError ReplaceFileContents(const std::string& path, const std::string& bytes,
+                                    TInPlace inPlace) {
+    if (path.empty())
+        return {ENOENT, true};
+
+    std::string target = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) == nullptr)
+            return WriteInPlace(path, bytes); // dangling: creating through it is what was asked
+        target = resolved;
+    }
+
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return WriteInPlace(target, bytes);
+
+    std::string temporary;
+    const int fd = OpenTemporary(target, exists ? (st.st_mode & 07777) : 0666, &temporary);
+    if (fd < 0) {
+        if (inPlace == TInPlace::WhenNoTemporary)
+            return WriteInPlace(target, bytes); // e.g. a folder that allows writing its files only
+        return {errno, true};
+    }
+    if (exists) {
+        // Keep what the old file had; a plain user cannot give a file away, so a failure here
+        // only means the new file is this user's own.
+        (void)::fchown(fd, st.st_uid, st.st_gid);
+        (void)::fchmod(fd, st.st_mode & 07777);
+    }
+    int error = WriteAll(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return {error, false};
+}
