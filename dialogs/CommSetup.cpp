@@ -41,9 +41,11 @@ std::string PortOpenFailureText(const std::string& portName, const std::string& 
 }
 
 TCommSetup::TCommSetup(TSetupDlg& dlg, TComm& comm, TTimer& timer1, TTimer& timer2, TTimer& timer4,
-                       std::vector<std::string> scanNames, std::string devDir)
+                       std::vector<std::string> scanNames, std::string devDir, std::string sysRoot,
+                       std::string byIdDir)
     : FDlg(dlg), FComm(comm), FTimer1(timer1), FTimer2(timer2), FTimer4(timer4),
-      FScanNames(std::move(scanNames)), FDevDir(std::move(devDir)) {}
+      FScanNames(std::move(scanNames)), FDevDir(std::move(devDir)), FSysRoot(std::move(sysRoot)),
+      FByIdDir(std::move(byIdDir)) {}
 
 void TCommSetup::Run() {
     const bool logRunning = FTimer1.Enabled();
@@ -72,7 +74,8 @@ void TCommSetup::FillList() {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const std::string& name : ScanPorts(FScanNames, FDevDir)) {
         const auto path = PortDevicePath(name, FDevDir);
-        entries.emplace_back(name, path ? DeviceDescription(*path) : std::string());
+        entries.emplace_back(name,
+                             path ? DeviceDescription(*path, FSysRoot, FByIdDir) : std::string());
     }
     FDlg.SetPorts(entries);
 }

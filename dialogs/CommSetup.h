@@ -13,10 +13,11 @@ class TTimer;
 
 class TCommSetup {
 public:
-    // scanNames and devDir: the names the scan tries and the folder their devices live in.
+    // scanNames and devDir: the names the scan tries and the folder their devices live in;
+    // sysRoot and byIdDir: where the descriptions shown as tooltips come from.
     TCommSetup(TSetupDlg& dlg, TComm& comm, TTimer& timer1, TTimer& timer2, TTimer& timer4,
-               std::vector<std::string> scanNames = DefaultScanNames(),
-               std::string devDir = "/dev");
+               std::vector<std::string> scanNames = DefaultScanNames(), std::string devDir = "/dev",
+               std::string sysRoot = "/sys", std::string byIdDir = "/dev/serial/by-id");
     void Run();
 
 private:
@@ -30,6 +31,8 @@ private:
     TTimer& FTimer4;
     std::vector<std::string> FScanNames;
     std::string FDevDir;
+    std::string FSysRoot;
+    std::string FByIdDir;
 };
 
 // The text of the box for a port that cannot be opened: the port, the system's reason and,

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -82,6 +83,47 @@ TEST_F(CommSetupTest, ScanListsThePortsThatCanBeOpenedNow) {
     ExpectTimersBack(false);
     EXPECT_TRUE(ReadsAgain());
     EXPECT_TRUE(W->Boxes().Boxes.empty());
+}
+
+TEST_F(CommSetupTest, EachListedPortShowsWhatTheSystemKnowsOfItAsTooltip) {
+    namespace fs = std::filesystem;
+    TFakeDevices devices;
+    devices.AddPty("ttyUSB0");
+    devices.AddPty("ttyACM0");
+    // A sysfs tree where ttyUSB0 is an FTDI adapter and ttyACM0 is unknown, and a by-id link.
+    // sysfs knows a device by its kernel name: here that of the pty behind the fake node.
+    const std::string kernelName = fs::canonical(devices.Path("ttyUSB0")).filename().string();
+    const fs::path root = fs::path(devices.Dir()) / "sysroot";
+    const fs::path usb = root / "devices/usb1/1-2";
+    const fs::path port = usb / "1-2:1.0" / kernelName;
+    fs::create_directories(port / "tty" / kernelName);
+    fs::create_directories(root / "bus/usb-serial/drivers/ftdi_sio");
+    fs::create_directories(root / "class/tty");
+    fs::create_symlink(root / "bus/usb-serial/drivers/ftdi_sio", port / "driver");
+    fs::create_symlink("../..", port / "tty" / kernelName / "device");
+    fs::create_symlink(port / "tty" / kernelName, root / "class/tty" / kernelName);
+    WriteFileBytes((usb / "manufacturer").string(), "FTDI\n");
+    WriteFileBytes((usb / "product").string(), "FT232R USB UART\n");
+    const fs::path byId = fs::path(devices.Dir()) / "by-id";
+    fs::create_directories(byId);
+    fs::create_symlink(devices.Path("ttyUSB0"), byId / "usb-FTDI_FT232R-if00-port0");
+
+    TMainForm& f = W->Form();
+    TWhenShown when(f.SetupDlg, [&] {
+        QComboBox* box = f.SetupDlg->ComboBox1;
+        ASSERT_EQ(Items(box), QStringList({"ttyUSB0", "ttyACM0"}));
+        const QString usbTip = box->itemData(0, Qt::ToolTipRole).toString();
+        EXPECT_TRUE(usbTip.contains("Driver: ftdi_sio")) << usbTip.toStdString();
+        EXPECT_TRUE(usbTip.contains("Manufacturer: FTDI")) << usbTip.toStdString();
+        EXPECT_TRUE(usbTip.contains("Product: FT232R USB UART")) << usbTip.toStdString();
+        EXPECT_TRUE(usbTip.contains("usb-FTDI_FT232R-if00-port0")) << usbTip.toStdString();
+        EXPECT_TRUE(box->itemData(1, Qt::ToolTipRole).toString().isEmpty());
+        Click(f.SetupDlg->CancelBtn);
+    });
+    TCommSetup(*f.SetupDlg, *f.Comm1, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
+               devices.Dir(), root.string(), byId.string())
+        .Run();
+    EXPECT_TRUE(when.Ran());
 }
 
 TEST_F(CommSetupTest, OnlyAcceptedNamesAreTakenAsTheyAreChosen) {
