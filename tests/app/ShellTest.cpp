@@ -6,7 +6,9 @@
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
 #include "platform/InstanceSlots.h"
+#include "platform/PortNames.h"
 #include "sensor/SensorLink.h"
+#include "tests/support/FakeDevices.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QApplication>
@@ -186,6 +188,32 @@ TEST(ShellTest, SettingsFileThatCannotBeWrittenIsReportedAndTheProgramStillClose
     EXPECT_EQ(boxes.Boxes.back().Caption, QStringLiteral("QYX Control"));
     EXPECT_TRUE(boxes.Boxes.back().Text.contains(QStringLiteral("QyxCnt.ini")))
         << boxes.Boxes.back().Text.toStdString();
+}
+
+TEST(ShellTest, MissingPermissionAddsTheGroupToTheTransferErrorBox) {
+    TFakeDevices devices;
+    const std::string pty = devices.AddPty("ttyS0");
+    ASSERT_EQ(::chmod(pty.c_str(), 0), 0);
+    const std::string group = DeviceGroupName(pty);
+    ASSERT_FALSE(group.empty());
+    TTempDir cwd;
+    WriteFileBytes(cwd.File("QyxCnt.ini"), "[RS]\nCH=" + devices.Path("ttyS0") + "\n");
+    TMessageBoxRecorder boxes;
+    TFilePermissionsApply asUser;
+    if (!asUser.Ok())
+        GTEST_SKIP() << "cannot open files as an ordinary user here";
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes.empty(); }, 2000));
+    EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
+    EXPECT_EQ(boxes.Boxes[0].Text.toStdString(),
+              "Cant open " + devices.Path("ttyS0") + "\nRetry transfer setup.    \n" +
+                  "To use this port, your user must be a member of the group \"" + group +
+                  "\" (log in again after joining it) or have an access rule for " +
+                  devices.Path("ttyS0") + ".");
+    EXPECT_FALSE(form.Comm1->IsOpen());
+    form.Link->FWaitState = WaitClosing;
+    form.close();
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "dialogs/SetupDlg.h"
 #include "platform/PortNames.h"
 #include "platform/Timer.h"
-#include "tests/dialogs/FakeDevices.h"
+#include "tests/support/FakeDevices.h"
 #include "tests/dialogs/SetupFixture.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "tests/dialogs/FakeDevices.h"
+#include "tests/support/FakeDevices.h"
 
 #include "comm/DeviceOpen.h"
 
