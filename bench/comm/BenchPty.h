@@ -20,6 +20,8 @@ struct Pty {
     std::string SlavePath;
 };
 
+// Opens the slave side read/write, non-blocking, in raw mode (the plain-loop baselines).
+int OpenRawSlave(const Pty& pty);
 // Writes all bytes to fd (non-blocking), waiting for room with poll().
 void WriteAll(int fd, const char* data, size_t n);
 // CPU time of the whole process, in seconds.

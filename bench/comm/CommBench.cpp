@@ -32,11 +32,7 @@ void PrintRow(const char* what, double value, double baseline, const char* unit,
 // Plain loop: poll + read on the slave into one buffer.
 double PlainReceiveMBps(const std::vector<char>& data) {
     Pty pty;
-    const int fd = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
+    const int fd = OpenRawSlave(pty);
     const auto start = Clock::now();
     std::thread writer([&] { WriteAll(pty.Master, data.data(), data.size()); });
     std::vector<char> buf(65536);
@@ -106,11 +102,7 @@ void WriteFrame() {
     std::vector<double> plain, comm;
     {
         Pty pty;
-        const int fd = ::open(pty.SlavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        termios t{};
-        ::tcgetattr(fd, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(fd, TCSANOW, &t);
+        const int fd = OpenRawSlave(pty);
         std::atomic<bool> stop{false};
         std::thread drain([&] { Drain(pty.Master, stop); });
         for (int i = 0; i < kRounds; ++i) {
