@@ -203,18 +203,23 @@ void TMainForm::Close1Click() {
     Log->Close1Click();
 }
 
+// A setup requested while another one runs is ignored (SetupGate).
 void TMainForm::N5Click() {
-    TCommSetup(*SetupDlg, *Comm1, *Timer1, *Timer2, *Timer4).Run();
+    SetupGate.Run([this] { TCommSetup(*SetupDlg, *Comm1, *Timer1, *Timer2, *Timer4).Run(); });
 }
 
 void TMainForm::N6Click() {
-    TMonitorSetup(*MsetupDlg, *Link, Settings, *Timer1, *Timer2, *Timer3, [this] {
-        ShowSettings();
-    }).Run();
+    SetupGate.Run([this] {
+        TMonitorSetup(*MsetupDlg, *Link, Settings, *Timer1, *Timer2, *Timer3, [this] {
+            ShowSettings();
+        }).Run();
+    });
 }
 
 void TMainForm::Show2Click() {
-    TDisplaySetup(*HsetupDlg, *Link, *Polling, *Timer1, *Timer2, *Timer3, *Timer4).Run();
+    SetupGate.Run([this] {
+        TDisplaySetup(*HsetupDlg, *Link, *Polling, *Timer1, *Timer2, *Timer3, *Timer4).Run();
+    });
 }
 
 void TMainForm::N7Click() {

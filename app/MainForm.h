@@ -2,6 +2,7 @@
 // handlers are thin entry points into the classes that do the work.
 #pragma once
 
+#include "dialogs/SetupGate.h"
 #include "sensor/SensorSettings.h"
 
 #include <QMainWindow>
@@ -75,6 +76,9 @@ public:
     QAction *N5, *N6, *Show2, *N4, *N7;
     QAction *N11, *C1;
     QAction* Help1;
+
+    // One setup at a time: Communication, Monitor and Display setup.
+    TSetupGate SetupGate;
 
     TSetupDlg* SetupDlg = nullptr;
     TMsetupDlg* MsetupDlg = nullptr;

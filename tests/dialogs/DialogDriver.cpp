@@ -35,6 +35,23 @@ TWhenShown::TWhenShown(QWidget* dialog, std::function<void()> action, int timeou
 
 TWhenShown::~TWhenShown() = default;
 
+TOnceWhen::TOnceWhen(std::function<bool()> condition, std::function<void()> action)
+    : FTimer(std::make_unique<QTimer>()), FRan(std::make_shared<bool>(false)) {
+    QTimer* timer = FTimer.get();
+    timer->setInterval(1);
+    QObject::connect(timer, &QTimer::timeout,
+                     [=, ran = FRan, condition = std::move(condition), action = std::move(action)] {
+                         if (*ran || !condition())
+                             return;
+                         *ran = true;
+                         timer->stop();
+                         action();
+                     });
+    timer->start();
+}
+
+TOnceWhen::~TOnceWhen() = default;
+
 void TypeOver(QLineEdit* edit, const QString& text) {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     if (text.isEmpty())

@@ -28,6 +28,19 @@ private:
     std::shared_ptr<bool> FRan;
 };
 
+// Runs action once, from the event loop, the first time condition holds (checked every
+// millisecond): for acting at a moment inside a wait that runs the message loop.
+class TOnceWhen {
+public:
+    TOnceWhen(std::function<bool()> condition, std::function<void()> action);
+    ~TOnceWhen();
+    bool Ran() const { return *FRan; }
+
+private:
+    std::unique_ptr<QTimer> FTimer;
+    std::shared_ptr<bool> FRan;
+};
+
 // The operator's keys: select everything in the field and type text over it ("" clears it).
 void TypeOver(QLineEdit* edit, const QString& text);
 void TypeOver(QComboBox* box, const QString& text);

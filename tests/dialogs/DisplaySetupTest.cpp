@@ -191,23 +191,15 @@ TEST_F(DisplaySetupTest, LogRunsOnWithTheNewPeriod) {
 TEST_F(DisplaySetupTest, OpenedDuringAPollingWaitLeavesThatWaitAnEnd) {
     FastReplyTimeout();
     TMainForm& f = W->Form();
-    bool opened = false, polling = true, transfer = false, countdown = false;
+    bool polling = true, transfer = false, countdown = false;
     // Once a reading pass waits for a line that will not come, the operator opens the setup.
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (opened || !f.Link->Waiting() || f.Timer2->Enabled())
-            return;
-        opened = true;
-        poll.stop();
+    W->Sim().SetSilent(true);
+    ASSERT_TRUE(RunInsideAPollingWait([&] {
         RunDisplaySetup([](THsetupDlg& d) { Click(d.CancelBtn); });
         polling = f.Timer2->Enabled();
         transfer = f.Timer4->Enabled();
         countdown = f.Timer3->Enabled();
-    });
-    W->Sim().SetSilent(true);
-    poll.start();
-    ASSERT_TRUE(WaitUntil([&] { return opened; }, 5000));
+    }));
     EXPECT_FALSE(polling) << "noted as stopped inside the tick, so left to the tick";
     EXPECT_TRUE(transfer);
     EXPECT_TRUE(countdown) << "the interrupted wait has a time limit again";

@@ -8,6 +8,7 @@
 #include "log/LogForm.h"
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
+#include "sensor/SensorLink.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -81,6 +82,12 @@ void SetupTest::FastReplyTimeout() {
 
 int SetupTest::NoReplyBoxes() const {
     return W->Boxes().Count(NoReplyText);
+}
+
+bool SetupTest::RunInsideAPollingWait(const std::function<void()>& action, int timeoutMs) {
+    TMainForm& f = W->Form();
+    const TOnceWhen once([&f] { return f.Link->Waiting() && !f.Timer2->Enabled(); }, action);
+    return WaitUntil([&] { return once.Ran(); }, timeoutMs);
 }
 
 int SetupTest::LogLines() const {

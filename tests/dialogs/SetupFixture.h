@@ -31,6 +31,9 @@ protected:
     // Every reply wait times out after 4 ticks of Timer3: a faster tick keeps the tests short.
     void FastReplyTimeout();
     int NoReplyBoxes() const;
+    // Runs action once a polling tick waits for a line (Timer2 stopped for the tick, a reply
+    // wait in progress), from inside that wait; false when no such wait came in time.
+    bool RunInsideAPollingWait(const std::function<void()>& action, int timeoutMs = 5000);
 
     // The log window's text, line by line.
     int LogLines() const;
