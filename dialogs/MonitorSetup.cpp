@@ -90,9 +90,9 @@ void TMonitorSetup::TakeEntries(const TMonitorEntries& e) {
     s.FOperationMode = e.OperationMode;
     s.FDistance = e.Distance;
     s.FOutputInterval = int16_t(IntervalIndex(e.IntervalMs));
-    // The limits convert with the distance and mode just chosen.
-    s.FUpperLimit = ChgVToData(e.UpperLimitVolts, s.FDistance, s.FOperationMode);
-    s.FLowerLimit = ChgVToData(e.LowerLimitVolts, s.FDistance, s.FOperationMode);
+    // The dialog has converted the limits with the distance and mode just chosen.
+    s.FUpperLimit = e.UpperLimit;
+    s.FLowerLimit = e.LowerLimit;
     s.FDataOutput = e.DataOutput ? 1 : 0;
     s.FRangeCheck = e.RangeCheck ? 1 : 0;
 }

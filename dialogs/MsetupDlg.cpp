@@ -190,10 +190,16 @@ bool TMsetupDlg::ReadEntries(TMonitorEntries& entries, QString* problem, QWidget
     const int32_t factor = DistanceFactor(e.Distance, e.OperationMode);
     const int32_t high = std::min(int32_t(32767), 1000 * factor - 1);
     const int32_t low = std::max(int32_t(-32768), -(1000 * factor - 1));
-    auto readLimit = [&](QLineEdit* edit, QLabel* label, int16_t& out) {
+    auto readLimit = [&](QLineEdit* edit, QLabel* label, int16_t sensorLimit, int16_t& out) {
         int32_t v = 0;
         if (!TryDecimalInt(edit->text(), v))
             return fail(NotANumberMessage(label->text(), edit->text()), edit);
+        // The sensor's own limit as shown for this distance is kept as it is, even where it
+        // lies beyond what can be written back (it is then not written at all).
+        if (v == ChgDataToV(sensorLimit, e.Distance, e.OperationMode)) {
+            out = sensorLimit;
+            return true;
+        }
         if (v < low || v > high) {
             const QString where = ib ? QStringLiteral("in IB monitor mode")
                                      : QStringLiteral("at a distance of %1 mm").arg(e.Distance);
@@ -205,12 +211,12 @@ bool TMsetupDlg::ReadEntries(TMonitorEntries& entries, QString* problem, QWidget
                             .arg(where),
                         edit);
         }
-        out = int16_t(v);
+        out = ChgVToData(int16_t(v), e.Distance, e.OperationMode);
         return true;
     };
-    if (!readLimit(Edit2, Label4, e.LowerLimitVolts))
+    if (!readLimit(Edit2, Label4, FSensorLower, e.LowerLimit))
         return false;
-    if (!readLimit(Edit1, Label3, e.UpperLimitVolts))
+    if (!readLimit(Edit1, Label3, FSensorUpper, e.UpperLimit))
         return false;
 
     e.DataOutput = CheckBox2->isChecked();

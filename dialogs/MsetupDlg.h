@@ -19,8 +19,10 @@ struct TMonitorEntries {
     int16_t OperationMode = 0;
     int16_t Distance = 0;   // mm, 2 or 5..50
     int32_t IntervalMs = 0; // as typed; the interval table maps it to an index
-    int16_t UpperLimitVolts = 0;
-    int16_t LowerLimitVolts = 0;
+    // Data units: converted from the volts entered with the distance and mode chosen, or the
+    // sensor's own value when the entry is the one its limit shows.
+    int16_t UpperLimit = 0;
+    int16_t LowerLimit = 0;
     bool DataOutput = false;
     bool RangeCheck = false;
 };

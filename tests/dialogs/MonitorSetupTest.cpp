@@ -302,3 +302,59 @@ TEST_F(MonitorSetupTest, DoubleClickOnTheDistanceGroupOpensIt) {
     EXPECT_TRUE(WaitUntil([&] { return when.Ran() && !W->Form().MsetupDlg->isVisible(); }));
     EXPECT_EQ(FrameTexts(W->Sim().Frames()), Reads({"1t\r"}));
 }
+
+TEST_F(MonitorSetupTest, LimitsLeftAsTheSensorHasThemAreNotRefusedNorWritten) {
+    struct Case {
+        const char* what;
+        int distance, upper, lower; // the sensor's, data units
+        std::function<void(TMsetupDlg&)> operate;
+        Frames sent; // after the reads
+        const char* panelUpper;
+    };
+    const Case cases[] = {
+        {"900 units at 40 mm, only the interval changed",
+         40,
+         900,
+         -850,
+         [](TMsetupDlg& d) {
+             EXPECT_EQ(d.Edit1->text(), "36000");
+             EXPECT_EQ(d.Edit2->text(), "-34000");
+             PickFromList(d.ComboBox2, "100");
+         },
+         {"3v\r", "1t\r"},
+         "36000"},
+        {"1200 units at 10 mm, the distance moved to 35",
+         10,
+         1200,
+         -300,
+         [](TMsetupDlg& d) {
+             EXPECT_EQ(d.Edit1->text(), "12000");
+             TypeOver(d.Edit3, "35");
+             EXPECT_EQ(d.Edit1->text(), "48000");
+         },
+         {"35d\r", "2v\r", "1t\r"},
+         "48000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        W->Boxes().Boxes.clear();
+        qysim::Settings s;
+        s.distance = c.distance;
+        s.upper = c.upper;
+        s.lower = c.lower;
+        W->Sim().SetSettings(s);
+        const Frames frames = RunSetup([&](TMsetupDlg& d) {
+            c.operate(d);
+            Click(d.OKBtn);
+            EXPECT_FALSE(d.isVisible()) << "OK refused";
+            if (d.isVisible())
+                Click(d.CancelBtn);
+        });
+        EXPECT_EQ(frames, Reads(c.sent));
+        EXPECT_TRUE(W->Boxes().Boxes.empty());
+        EXPECT_EQ(W->Form().Settings.FUpperLimit, c.upper);
+        EXPECT_EQ(W->Form().Settings.FLowerLimit, c.lower);
+        EXPECT_EQ(W->Sim().GetSettings().upper, c.upper);
+        EXPECT_EQ(W->Form().Display->Panel7->text(), c.panelUpper);
+    }
+}

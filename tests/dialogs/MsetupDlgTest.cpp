@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,8 +204,8 @@ TEST_F(MsetupDlgTest, OkRefusesEntriesItCannotTake) {
     TypeOver(Dlg.Edit2, "-9999");
     TMonitorEntries e;
     ASSERT_TRUE(Dlg.ReadEntries(e));
-    EXPECT_EQ(e.UpperLimitVolts, 9999);
-    EXPECT_EQ(e.LowerLimitVolts, -9999);
+    EXPECT_EQ(e.UpperLimit, 999); // data units at 10 V per unit
+    EXPECT_EQ(e.LowerLimit, -999);
     EXPECT_EQ(e.IntervalMs, 100);
     Click(Dlg.OKBtn);
     EXPECT_TRUE(Boxes.Boxes.empty());
@@ -227,5 +228,80 @@ TEST_F(MsetupDlgTest, DistanceTwoOutsideIBMonitorIsTakenAsTypedOnOk) {
         Dlg.Edit3->setText(typed);
         ASSERT_TRUE(Dlg.ReadEntries(e));
         EXPECT_EQ(e.Distance, taken);
+    }
+}
+
+TEST_F(MsetupDlgTest, TheSensorsOwnLimitsAreNeverRefused) {
+    struct Case {
+        const char* what;
+        int16_t mode;
+        const char* filledDistance; // as the setup fills it from the sensor
+        int16_t upper, lower;       // the sensor's limits, data units
+        const char* shownUpper;     // what the upper volt field shows after the fill
+        std::function<void(TMsetupDlg&)> operate;
+        bool taken;
+        int16_t takenUpper, takenLower;
+    };
+    auto untouched = [](TMsetupDlg&) {};
+    const Case cases[] = {
+        {"900 units at 40 mm, beyond 16-bit volts", 0, "40", 900, -900, "36000", untouched, true,
+         900, -900},
+        {"1500 units at 10 mm, beyond three digits", 0, "10", 1500, -1200, "15000", untouched, true,
+         1500, -1200},
+        {"1200 units in IB monitor mode", 2, "2", 1200, -1000, "2400", untouched, true, 1200,
+         -1000},
+        {"the same value typed with a sign and a leading zero", 1, "40", 900, -900, "36000",
+         [](TMsetupDlg& d) {
+             TypeOver(d.Edit1, "+36000");
+             TypeOver(d.Edit2, "-036000");
+         },
+         true, 900, -900},
+        {"the distance changed, the volt fields following past 16 bits", 0, "20", 900, -850,
+         "18000",
+         [](TMsetupDlg& d) {
+             TypeOver(d.Edit3, "40");
+             EXPECT_EQ(d.Edit1->text(), "36000");
+         },
+         true, 900, -850},
+        {"a value next to the sensor's own is checked", 0, "40", 900, -900, "36000",
+         [](TMsetupDlg& d) { TypeOver(d.Edit1, "35999"); }, false, 0, 0},
+        {"the sensor's volts at the distance read are another value at a new distance", 0, "40",
+         900, -900, "36000",
+         [](TMsetupDlg& d) {
+             TypeOver(d.Edit3, "20");
+             TypeOver(d.Edit1, "36000");
+         },
+         false, 0, 0},
+        {"a changed limit within the range converts with the distance chosen", 0, "40", 900, -900,
+         "36000", [](TMsetupDlg& d) { TypeOver(d.Edit1, "-32768"); }, true, -819, -900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Boxes.Boxes.clear();
+        Dlg.SetSensorLimits(c.upper, c.lower);
+        Dlg.RadioGroup1->SetItemIndex(c.mode);
+        Dlg.Edit3->setText(c.filledDistance);
+        Dlg.ComboBox2->setEditText("200");
+        Dlg.Edit3Change();
+        if (!Dlg.isVisible()) {
+            Dlg.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&Dlg));
+        }
+        EXPECT_EQ(Dlg.Edit1->text(), c.shownUpper);
+        c.operate(Dlg);
+        Click(Dlg.OKBtn);
+        if (!c.taken) {
+            ASSERT_EQ(Boxes.Boxes.size(), 1u);
+            EXPECT_TRUE(Boxes.Boxes[0].Text.contains("is out of range"))
+                << Boxes.Boxes[0].Text.toStdString();
+            EXPECT_TRUE(Dlg.isVisible());
+            continue;
+        }
+        ASSERT_TRUE(Boxes.Boxes.empty()) << Boxes.Boxes[0].Text.toStdString();
+        EXPECT_EQ(Dlg.result(), QDialog::Accepted);
+        TMonitorEntries e;
+        ASSERT_TRUE(Dlg.ReadEntries(e));
+        EXPECT_EQ(e.UpperLimit, c.takenUpper);
+        EXPECT_EQ(e.LowerLimit, c.takenLower);
     }
 }
