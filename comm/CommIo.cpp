@@ -16,7 +16,7 @@
 uint32_t TComm::Read(void* Buffer, uint32_t Count) {
     if (FHandle < 0)
         return 0;
-    // The receive worker's Read counts from the moment it looked at the queue.
+    // For the receive worker's Read, a purge since it counted the waiting bytes counts too.
     const uint64_t noted = FReadMark.exchange(kNoReadMark, std::memory_order_acq_rel);
     const uint64_t purges = noted != kNoReadMark ? noted : RxPurges();
     char* dest = static_cast<char*>(Buffer);
