@@ -161,11 +161,15 @@ void TComm::Open() {
     FStopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     FEventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     FTxWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (FStopFd < 0 || FEventFd < 0 || FTxWakeFd < 0)
+    FRxWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (FStopFd < 0 || FEventFd < 0 || FTxWakeFd < 0 || FRxWakeFd < 0)
         fail(errno);
 
     FClosing.store(false, std::memory_order_release);
     FPostedEvents.store(0, std::memory_order_relaxed);
+    FReadMark.store(kNoReadMark, std::memory_order_relaxed);
+    // Before the workers start: a receive handler's Write compares it.
+    ++FOpenCount;
     try {
         // Both exist before either runs: a receive handler may already call Write.
         ReceiveThread = std::make_unique<TCommThread>(this);
@@ -179,7 +183,6 @@ void TComm::Open() {
         Close();
         throw ECommError(SystemErrorText(ENOMEM));
     }
-    ++FOpenCount;
 }
 
 void TComm::Close() {
@@ -211,6 +214,7 @@ void TComm::ReleaseHandles() {
     CloseFd(FStopFd);
     CloseFd(FEventFd);
     CloseFd(FTxWakeFd);
+    CloseFd(FRxWakeFd);
     comm::CloseDeviceExclusive(FHandle);
     FHandle = -1;
 }

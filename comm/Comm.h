@@ -78,11 +78,13 @@ public:
     void Close();
 
     // Blocks until Count bytes have arrived, the host terminates or Close begins; 0 when closed.
+    // An RxPurge aborts it: it then returns at once with what it has.
     virtual uint32_t Read(void* Buffer, uint32_t Count);
     // One byte 0..255, or -1 when none was read.
     int Getch();
     // Copies the bytes into the transmit buffer and returns; waits (running the host's message
-    // loop) only while the buffer lacks room. Raises for more than QueueOut bytes.
+    // loop) only while the buffer lacks room, and gives up when the host terminates or the port
+    // closes meanwhile. Raises for more than QueueOut bytes.
     virtual void Write(const void* Buffer, uint32_t Count);
     void Puts(const std::string& Text);
     void Putch(char Ch);
@@ -100,8 +102,8 @@ public:
 
     // Bytes waiting in the driver's input queue; 0 when closed.
     uint32_t Rxlen() const;
-    // Discard the driver's input queue / output queue (the latter also drops the rest of the
-    // block being written). Raise ECommError when the flush fails.
+    // Discard the driver's input queue (and abort a pending Read) / output queue (the latter
+    // also drops the rest of the block being written). Raise ECommError when the flush fails.
     void RxPurge();
     void TxPurge();
 
@@ -130,11 +132,13 @@ private:
     void PostEvent(uint32_t mask);
     int QueuedInput() const;
     uint64_t TakenBytes() const { return FTakenBytes.load(std::memory_order_acquire); }
+    uint64_t RxPurges() const { return FRxPurges.load(std::memory_order_acquire); }
 
     int FHandle = -1;
     int FStopFd = -1;   // written once by Close and never read: every wait sees it from then on
     int FEventFd = -1;  // wakes the receive worker: posted events, Close
     int FTxWakeFd = -1; // wakes the transmit worker's write wait (TxPurge)
+    int FRxWakeFd = -1; // wakes a Read waiting for bytes (RxPurge)
     uint32_t FBaudRate = 9600;
     TCommBaudRateStd FBaudRateStd = cbr9600;
     TCommByteSize FByteSize = cbs8;
@@ -150,6 +154,11 @@ private:
     std::atomic<bool> FClosing{false};
     std::atomic<uint32_t> FPostedEvents{0};
     std::atomic<uint64_t> FTakenBytes{0}; // bytes Read took; tells the receive wait who reads
+    std::atomic<uint64_t> FRxPurges{0};   // RxPurge calls; a Read begun before one returns
+    // The purge count the receive worker saw when it counted the waiting bytes, for the Read it
+    // makes next: a purge between the count and that Read must abort it too.
+    static constexpr uint64_t kNoReadMark = ~uint64_t(0);
+    std::atomic<uint64_t> FReadMark{kNoReadMark};
     std::mutex FDcbLock; // a setter and the transmit worker's re-apply do not interleave
     std::unique_ptr<TCommThread> ReceiveThread;
     std::unique_ptr<TSendThread> SendThread;

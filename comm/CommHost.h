@@ -9,7 +9,11 @@ namespace comm {
 class CommHost {
 public:
     virtual ~CommHost() = default;
-    // Let the owner thread's message loop run once (dispatch whatever is queued, do not block).
+    // Let the calling thread's message loop run once: dispatch whatever is queued and, when
+    // nothing is, wait for the next event, but no longer than a few milliseconds. The
+    // component's waits call it in a loop and check their own condition after each pass, so it
+    // must neither return at once with nothing done (that spins a core) nor block for long.
+    // A receive handler's Write calls it on the receive worker, which has no message loop.
     virtual void ProcessMessages() = 0;
     // True once the application has been told to terminate.
     virtual bool Terminated() const = 0;

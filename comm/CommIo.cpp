@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,9 @@
 uint32_t TComm::Read(void* Buffer, uint32_t Count) {
     if (FHandle < 0)
         return 0;
+    // For the receive worker's Read, a purge since it counted the waiting bytes counts too.
+    const uint64_t noted = FReadMark.exchange(kNoReadMark, std::memory_order_acq_rel);
+    const uint64_t purges = noted != kNoReadMark ? noted : RxPurges();
     char* dest = static_cast<char*>(Buffer);
     uint32_t total = 0;
     while (Count > 0 && !Closing() && !comm::Host().Terminated()) {
@@ -31,10 +35,18 @@ uint32_t TComm::Read(void* Buffer, uint32_t Count) {
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             throw ECommError(SystemErrorText(errno));
-        // Wait for bytes or Close; the bound lets a termination of the host be noticed.
-        pollfd fds[2] = {{FHandle, POLLIN, 0}, {FStopFd, POLLIN, 0}};
-        if (::poll(fds, 2, 1000) < 0 && errno != EINTR)
+        // The bytes counted for this read were purged: waiting would hold back what has
+        // arrived until unrelated fresh bytes made up the count.
+        if (RxPurges() != purges)
+            break;
+        // Wait for bytes, a purge or Close; the bound lets a termination of the host be noticed.
+        pollfd fds[3] = {{FHandle, POLLIN, 0}, {FStopFd, POLLIN, 0}, {FRxWakeFd, POLLIN, 0}};
+        if (::poll(fds, 3, 1000) < 0 && errno != EINTR)
             throw ECommError(SystemErrorText(errno));
+        if (fds[2].revents & POLLIN) {
+            eventfd_t value;
+            ::eventfd_read(FRxWakeFd, &value);
+        }
     }
     return total;
 }
@@ -55,8 +67,9 @@ void TComm::Write(const void* Buffer, uint32_t Count) {
     const uint64_t openCount = FOpenCount;
     while (!SendThread->Queue(Buffer, Count)) {
         comm::Host().ProcessMessages();
-        // A handler run by the message loop may have closed (or reopened) the port.
-        if (comm::Host().Terminated() || FHandle < 0 || FOpenCount != openCount)
+        // A handler run by the message loop may have closed (or reopened) the port. A receive
+        // handler writing on the worker sees Close begin instead, which waits for it.
+        if (comm::Host().Terminated() || FHandle < 0 || FOpenCount != openCount || Closing())
             return;
     }
 }
@@ -80,6 +93,10 @@ void TComm::SendBreak() {
         comm::Host().ProcessMessages();
         if (FHandle < 0 || FOpenCount != openCount)
             return; // closed meanwhile: closing the port ended the break
+        if (Closing()) {
+            ::ioctl(FHandle, TIOCCBRK); // the port goes away in a moment; leave the line idle
+            return;
+        }
     }
     if (::ioctl(FHandle, TIOCCBRK) != 0)
         throw ECommError(SystemErrorText(errno));
@@ -144,6 +161,9 @@ void TComm::RxPurge() {
         return;
     if (::tcflush(FHandle, TCIFLUSH) != 0)
         throw ECommError(SystemErrorText(errno));
+    // After the flush: a Read that then finds the queue empty knows it was purged.
+    FRxPurges.fetch_add(1, std::memory_order_acq_rel);
+    ::eventfd_write(FRxWakeFd, 1);
 }
 
 void TComm::TxPurge() {
@@ -158,16 +178,22 @@ void TComm::TxPurge() {
 // ---- dispatch, on the receive worker ----
 
 void TComm::DoCommReceive() {
-    if (FHandle < 0 || Closing())
+    if (FHandle < 0 || Closing() || !OnCommReceive)
         return;
+    const uint64_t purges = RxPurges();
     const int waiting = QueuedInput();
-    if (waiting > 0 && OnCommReceive) {
-        const uint32_t n = uint32_t(waiting);
-        std::unique_ptr<char[]> buffer(new char[n + 1]);
-        const uint32_t got = Read(buffer.get(), n);
-        buffer[got] = '\0';
-        OnCommReceive(this, buffer.get(), got);
-    }
+    if (waiting <= 0)
+        return;
+    const uint32_t n = uint32_t(waiting);
+    std::unique_ptr<char[]> buffer(new char[n + 1]);
+    FReadMark.store(purges, std::memory_order_release);
+    const uint32_t got = Read(buffer.get(), n);
+    FReadMark.store(kNoReadMark, std::memory_order_release); // an override may not have taken it
+    // A purge took every counted byte: there is no chunk to hand over.
+    if (got == 0 && !Closing() && !comm::Host().Terminated())
+        return;
+    buffer[got] = '\0';
+    OnCommReceive(this, buffer.get(), got);
 }
 
 void TComm::DoCommTransmit() {

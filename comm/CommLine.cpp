@@ -24,12 +24,30 @@ constexpr TSpeed kSpeeds[] = {
 
 constexpr tcflag_t kDataBits[] = {0, CS5, CS6, CS7, CS8};
 
+// Every flag the settings decide, in each termios word. The read-back compares all of them:
+// a driver drops what it lacks silently (mark/space parity, RTS/CTS, a speed; a
+// pseudo-terminal forces 8 data bits without parity).
 constexpr tcflag_t kControlledCflag = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
-// What the read-back must show as asked: a driver lacking mark/space parity, RTS/CTS or the
-// speed drops them silently. Data bits and parity enable are left out because a
-// pseudo-terminal always reports CS8 without parity, having no line to apply them to.
-constexpr tcflag_t kVerifiedCflag = PARODD | CMSPAR | CSTOPB | CRTSCTS;
-constexpr tcflag_t kControlledIflag = IXON | IXOFF | INPCK;
+constexpr tcflag_t kSetCflag = kControlledCflag | CREAD | CLOCAL;
+constexpr tcflag_t kRawClearedIflag =
+    IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXANY | IMAXBEL;
+constexpr tcflag_t kSetIflag = kRawClearedIflag | IXON | IXOFF | INPCK;
+constexpr tcflag_t kSetOflag = OPOST;
+constexpr tcflag_t kSetLflag = ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN;
+constexpr int kSetCc[] = {VSTART, VSTOP, VMIN, VTIME};
+
+bool SameSettings(const termios& got, const termios& want) {
+    if ((got.c_cflag & kSetCflag) != (want.c_cflag & kSetCflag) ||
+        (got.c_iflag & kSetIflag) != (want.c_iflag & kSetIflag) ||
+        (got.c_oflag & kSetOflag) != (want.c_oflag & kSetOflag) ||
+        (got.c_lflag & kSetLflag) != (want.c_lflag & kSetLflag) ||
+        ::cfgetospeed(&got) != ::cfgetospeed(&want) || ::cfgetispeed(&got) != ::cfgetispeed(&want))
+        return false;
+    for (int i : kSetCc)
+        if (got.c_cc[i] != want.c_cc[i])
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -54,14 +72,13 @@ bool MakeLineTermios(const termios& current, const TLineSettings& s, termios* ou
     // Raw binary: bytes pass untouched in both directions. Parity is checked whenever there is
     // a parity bit. Without one INPCK could find nothing, but it would still take the kernel
     // off its raw copy path and cost about 40 % of the receive throughput.
-    t.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC |
-                   IXANY | IMAXBEL | IXON | IXOFF | INPCK);
+    t.c_iflag &= ~kSetIflag;
     if (s.Parity != cpNone)
         t.c_iflag |= INPCK;
     if (s.FlowControls.Contains(cfXonXoff))
         t.c_iflag |= IXON | IXOFF;
-    t.c_oflag &= ~OPOST;
-    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_oflag &= ~kSetOflag;
+    t.c_lflag &= ~kSetLflag;
 
     t.c_cflag &= ~kControlledCflag;
     t.c_cflag |= CREAD | CLOCAL | kDataBits[s.ByteSize];
@@ -103,22 +120,18 @@ int ApplyLineSettings(int fd, const TLineSettings& s) {
     termios t{};
     if (!MakeLineTermios(old, s, &t))
         return EINVAL;
-    const speed_t speed = ::cfgetospeed(&t);
 
-    // The C library answers EINVAL when the driver took none of the changes, which on a
-    // pseudo-terminal happens for a change of data bits or parity alone; the read-back below
-    // judges that case like every other.
+    // The C library answers EINVAL when the driver took none of the changes (on a
+    // pseudo-terminal, a change of data bits or parity alone); the read-back below judges that
+    // case like every other.
     if (::tcsetattr(fd, TCSANOW, &t) != 0 && errno != EINVAL)
         return errno;
 
-    // A driver may also have dropped a bit it lacks (CMSPAR, CRTSCTS) or the speed. Such a
-    // port keeps its previous settings.
+    // A port that did not take every setting as asked keeps its previous settings.
     termios got{};
     if (::tcgetattr(fd, &got) != 0)
         return errno;
-    if ((got.c_cflag & kVerifiedCflag) != (t.c_cflag & kVerifiedCflag) ||
-        (got.c_iflag & kControlledIflag) != (t.c_iflag & kControlledIflag) ||
-        ::cfgetospeed(&got) != speed || ::cfgetispeed(&got) != speed) {
+    if (!SameSettings(got, t)) {
         ::tcsetattr(fd, TCSANOW, &old);
         return EINVAL;
     }

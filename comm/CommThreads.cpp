@@ -59,6 +59,7 @@ void TCommThread::Execute() {
     bool untaken = false; // bytes are waiting that the last dispatch left alone
     int untakenCount = 0;
     uint64_t takenAtDispatch = 0;
+    uint64_t purgesAtDispatch = 0;
 
     while (!Stopping()) {
         // Close signals the event descriptor too, after setting the stop request.
@@ -88,8 +89,9 @@ void TCommThread::Execute() {
                 return;
             if (now > untakenCount)
                 mask |= EV_RXCHAR; // more arrived
-            else if (now == 0 || comm.TakenBytes() != takenAtDispatch)
-                untaken = false; // someone reads them: plain waiting again
+            else if (now == 0 || comm.TakenBytes() != takenAtDispatch ||
+                     comm.RxPurges() != purgesAtDispatch)
+                untaken = false; // someone reads or purged them: plain waiting again
             else
                 untakenCount = now;
         }
@@ -98,8 +100,12 @@ void TCommThread::Execute() {
             continue;
 
         takenAtDispatch = comm.TakenBytes();
+        purgesAtDispatch = comm.RxPurges();
         Dispatch(mask);
-        if ((mask & EV_RXCHAR) && comm.TakenBytes() == takenAtDispatch) {
+        // A purge during the dispatch can leave its read empty-handed while fresh bytes arrive:
+        // those are new, not left alone, and the plain wait must see them.
+        if ((mask & EV_RXCHAR) && comm.TakenBytes() == takenAtDispatch &&
+            comm.RxPurges() == purgesAtDispatch) {
             untakenCount = comm.QueuedInput();
             untaken = untakenCount > 0;
         } else {

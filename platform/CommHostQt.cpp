@@ -5,6 +5,14 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <chrono>
+#include <thread>
+
+namespace {
+// How long one pass may wait for an event: short enough that a wait notices room or the end of
+// a break at once, long enough that it does not keep a core busy.
+constexpr int kPassMs = 2;
+} // namespace
 
 TCommHostQt::TCommHostQt() {
     comm::SetHost(this);
@@ -17,7 +25,13 @@ TCommHostQt::~TCommHostQt() {
 }
 
 void TCommHostQt::ProcessMessages() {
-    ::ProcessMessages();
+    // On a serial worker (a receive handler that writes) there is no Qt loop to run, and
+    // running one would return at once: sleep instead.
+    if (std::this_thread::get_id() != FLoopThread || !QCoreApplication::instance()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs));
+        return;
+    }
+    ProcessMessagesFor(kPassMs);
 }
 
 bool TCommHostQt::Terminated() const {

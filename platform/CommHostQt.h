@@ -5,9 +5,11 @@
 #include "comm/CommHost.h"
 
 #include <atomic>
+#include <thread>
 
 class TCommHostQt : public comm::CommHost {
 public:
+    // Made on the user-interface thread, whose message loop the waits run.
     TCommHostQt();
     ~TCommHostQt() override;
     void ProcessMessages() override;
@@ -17,4 +19,5 @@ public:
 
 private:
     std::atomic<bool> FTerminated{false};
+    const std::thread::id FLoopThread = std::this_thread::get_id();
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 void ProcessMessages() {
     QCoreApplication::sendPostedEvents();
@@ -10,4 +11,13 @@ void ProcessMessages() {
 
 void ProcessMessagesWait() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void ProcessMessagesFor(int ms) {
+    // The timer bounds the wait below: it is an event of its own.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(ms);
+    ProcessMessagesWait();
 }

@@ -3,6 +3,7 @@
 #include "comm/PtyTestSupport.h"
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -119,6 +120,39 @@ TEST(CommClose, WaitsForAReceiveHandlerThatIsRunning) {
     ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
     comm.Close();
     EXPECT_TRUE(finished);
+}
+
+// An answering receive handler whose peer reads nothing: the pty fills, the handler's Write waits
+// for room on the receive worker, and Close, which waits for that worker, must end the wait.
+TEST(CommClose, EndsAReceiveHandlerThatWaitsInWriteForRoom) {
+    PtyPair pty;
+    RecordingHost host;
+    TComm comm;
+    PrepareComm(comm, pty);
+    comm.QueueOut = 1024;
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> handlerDone{false};
+    host.OnProcessMessages = [&] { waiting = true; }; // only Write's room wait runs it
+    comm.OnCommReceive = [&](TComm* sender, char*, uint32_t) {
+        const Bytes frame = Pattern(1024);
+        // Far more than the pty and both buffers hold.
+        for (int i = 0; i < 300; ++i)
+            sender->Write(frame.data(), uint32_t(frame.size()));
+        handlerDone = true;
+    };
+    comm.Open();
+    pty.Send("?", 1);
+    ASSERT_TRUE(WaitUntil([&] { return waiting.load(); }));
+
+    auto closing = std::async(std::launch::async, [&] { comm.Close(); });
+    const bool closed = closing.wait_for(5s) == std::future_status::ready;
+    EXPECT_TRUE(closed) << "Close hangs while the handler waits for room";
+    if (!closed)
+        host.SetTerminated(true); // lets the handler go so the test can end
+    closing.wait();
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_TRUE(handlerDone);
+    EXPECT_TRUE(host.Reports().empty());
 }
 
 } // namespace

@@ -41,19 +41,23 @@ const LineCase kLineCases[] = {
     {57600, B57600, cbs8, CS8, cpSpace, PARENB | CMSPAR, csb1, {cfXonXoff, cfRtsCts}},
     {110, B110, cbs7, CS7, cpOdd, PARENB | PARODD, csb2, {}},
     {230400, B230400, cbs8, CS8, cpEven, PARENB, csb1, {}},
+    {9600, B9600, cbs8, CS8, cpNone, 0, csb2, {}},
+    {115200, B115200, cbs8, CS8, cpNone, 0, csb1, {cfRtsCts}},
+    {300, B300, cbs8, CS8, cpNone, 0, csb2, {cfXonXoff}},
+    {57600, B57600, cbs8, CS8, cpNone, 0, csb1, {cfXonXoff, cfRtsCts}},
 };
 
-// A pseudo-terminal always reports CS8 without PARENB (it has no line to apply them to), so
-// the peer sees every setting but those two; MakeLineTermios below covers them.
-void ExpectLine(const termios& t, const LineCase& c, bool dataBitsAndParityEnable = false) {
+// A pseudo-terminal forces 8 data bits without parity (it has no line to apply them to), so
+// it takes only those cases; MakeLineTermios below covers the others.
+bool PtyTakes(const LineCase& c) {
+    return c.size == cbs8 && c.parity == cpNone;
+}
+
+void ExpectLine(const termios& t, const LineCase& c) {
     EXPECT_EQ(::cfgetospeed(&t), c.speed);
     EXPECT_EQ(::cfgetispeed(&t), c.speed);
-    if (dataBitsAndParityEnable) {
-        EXPECT_EQ(t.c_cflag & CSIZE, c.csize);
-        EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), c.parityBits);
-    } else {
-        EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.parityBits & (PARODD | CMSPAR));
-    }
+    EXPECT_EQ(t.c_cflag & CSIZE, c.csize);
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), c.parityBits);
     EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stop == csb2);
     EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.flow.Contains(cfRtsCts));
     EXPECT_EQ((t.c_iflag & (IXON | IXOFF)) != 0, c.flow.Contains(cfXonXoff));
@@ -79,7 +83,7 @@ TEST(CommLineTermios, EverySettingMapsOntoItsFlags) {
         SCOPED_TRACE(testing::Message() << "baud " << c.baud << " parity " << int(c.parity));
         termios t{};
         ASSERT_TRUE(comm::MakeLineTermios(cooked, {c.baud, c.size, c.parity, c.stop, c.flow}, &t));
-        ExpectLine(t, c, true);
+        ExpectLine(t, c);
         EXPECT_TRUE(t.c_cflag & HUPCL) << "a flag it does not decide is kept";
     }
 }
@@ -105,9 +109,10 @@ TEST(CommLineTermios, SettingsWithoutTermiosCounterpartAreRefused) {
             << s.BaudRate << " " << int(s.ByteSize) << " " << int(s.StopBits);
 }
 
-TEST(CommLine, SettingsTakenAtOpenReadBackOnThePeer) {
+TEST(CommLine, SettingsTakenAtOpenReadBackOnThePeerOrOpenFails) {
     for (const LineCase& c : kLineCases) {
-        SCOPED_TRACE(testing::Message() << "baud " << c.baud << " parity " << int(c.parity));
+        SCOPED_TRACE(testing::Message() << "baud " << c.baud << " parity " << int(c.parity)
+                                        << " size " << int(c.size));
         PtyPair pty;
         TComm comm;
         comm.CommName = pty.SlavePath();
@@ -116,8 +121,13 @@ TEST(CommLine, SettingsTakenAtOpenReadBackOnThePeer) {
         comm.SetParity(c.parity);
         comm.SetStopBits(c.stop);
         comm.SetFlowControls(c.flow);
-        comm.Open();
-        ExpectLine(PeerView(pty), c);
+        if (PtyTakes(c)) {
+            comm.Open();
+            ExpectLine(PeerView(pty), c);
+        } else {
+            EXPECT_THROW(comm.Open(), ECommError) << "the pty's own 8N1 was reported as taken";
+            EXPECT_FALSE(comm.IsOpen());
+        }
     }
 }
 
@@ -128,6 +138,8 @@ TEST(CommLine, SettersOnAnOpenPortApplyAtOnce) {
     comm.Open();
     ExpectLine(PeerView(pty), kLineCases[0]);
     for (const LineCase& c : kLineCases) {
+        if (!PtyTakes(c))
+            continue;
         SCOPED_TRACE(testing::Message() << "baud " << c.baud << " parity " << int(c.parity));
         comm.SetBaudRate(c.baud);
         comm.SetByteSize(c.size);
@@ -143,7 +155,6 @@ TEST(CommLine, RefusedSettingsFailAndLeaveThePortAsItWas) {
     PtyPair pty;
     TComm comm;
     PrepareComm(comm, pty);
-    comm.SetParity(cpEven);
     comm.Open();
     const termios before = PeerView(pty);
 
@@ -156,6 +167,11 @@ TEST(CommLine, RefusedSettingsFailAndLeaveThePortAsItWas) {
         {"DTR/DSR handshake", [&] { comm.SetFlowControls({cfDtrDsr}); },
          [&] { comm.SetFlowControls({}); }},
         {"4 data bits", [&] { comm.SetByteSize(cbs4); }, [&] { comm.SetByteSize(cbs8); }},
+        // What the driver drops: a pseudo-terminal has no line for them.
+        {"7 data bits", [&] { comm.SetByteSize(cbs7); }, [&] { comm.SetByteSize(cbs8); }},
+        {"5 data bits", [&] { comm.SetByteSize(cbs5); }, [&] { comm.SetByteSize(cbs8); }},
+        {"even parity", [&] { comm.SetParity(cpEven); }, [&] { comm.SetParity(cpNone); }},
+        {"space parity", [&] { comm.SetParity(cpSpace); }, [&] { comm.SetParity(cpNone); }},
         {"14400 baud", [&] { comm.SetBaudRate(14400); }, [&] { comm.SetBaudRate(19200); }},
         {"0 baud", [&] { comm.SetBaudRate(0); }, [&] { comm.SetBaudRate(19200); }},
     };
@@ -172,6 +188,30 @@ TEST(CommLine, RefusedSettingsFailAndLeaveThePortAsItWas) {
     // The setter still holds what it was given.
     comm.SetStopBits(csb15);
     EXPECT_EQ(comm.StopBits(), csb15);
+}
+
+TEST(CommLine, ARefusedSevenBitSettingUndoesWhatTheDriverDidTake) {
+    PtyPair pty;
+    TComm comm;
+    PrepareComm(comm, pty);
+    comm.Open();
+    comm.SetByteSize(cbs7);
+    EXPECT_FALSE(comm.SetDcb());
+    // With 7 bits still asked for, a new speed is written together with them: the pty takes the
+    // speed and drops the data bits, and the old speed must come back.
+    comm.SetBaudRate(9600);
+    EXPECT_FALSE(comm.SetDcb());
+    const termios t = PeerView(pty);
+    EXPECT_EQ(::cfgetospeed(&t), B19200);
+    EXPECT_EQ(::cfgetispeed(&t), B19200);
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
+    comm.SetByteSize(cbs8);
+    EXPECT_TRUE(comm.SetDcb());
+    const termios now = PeerView(pty);
+    EXPECT_EQ(::cfgetospeed(&now), B9600);
+    // The port still works in 8 bits.
+    comm.Puts("8N1");
+    EXPECT_EQ(pty.Receive(3), (Bytes{'8', 'N', '1'}));
 }
 
 TEST(CommLine, ARefusedSettingMakesOpenFail) {

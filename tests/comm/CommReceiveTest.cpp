@@ -189,6 +189,86 @@ TEST_F(CommReceive, RxPurgeDropsWaitingInput) {
     EXPECT_EQ(std::string(buf, 3), "new");
 }
 
+// Holds the receive worker's first Read between the count of the waiting bytes and the read
+// itself, so a test can purge in that gap.
+class GatedReadComm : public TComm {
+public:
+    ~GatedReadComm() override { Close(); }
+    uint32_t Read(void* buffer, uint32_t count) override {
+        if (Gated.exchange(true))
+            return TComm::Read(buffer, count);
+        Counted = count;
+        Held = true;
+        WaitUntil([&] { return Release.load(); }, 10s);
+        const uint32_t got = TComm::Read(buffer, count);
+        FirstResult = got;
+        FirstDone = true;
+        return got;
+    }
+    std::atomic<bool> Gated{false}, Held{false}, Release{false}, FirstDone{false};
+    std::atomic<uint32_t> Counted{0}, FirstResult{0};
+};
+
+TEST(CommRxPurge, APurgeBetweenTheCountAndTheReadDoesNotHoldBackWhatFollows) {
+    for (const bool freshBeforeRead : {false, true}) {
+        SCOPED_TRACE(freshBeforeRead ? "fresh bytes before the read" : "fresh bytes after it");
+        PtyPair pty;
+        ChunkRecorder rx;
+        GatedReadComm comm;
+        PrepareComm(comm, pty);
+        comm.OnCommReceive = rx.Handler();
+        comm.Open();
+        pty.Send("old", 3);
+        ASSERT_TRUE(WaitUntil([&] { return comm.Held.load(); }));
+        EXPECT_EQ(comm.Counted, 3u);
+        comm.RxPurge();
+        EXPECT_EQ(comm.Rxlen(), 0u);
+        if (freshBeforeRead) {
+            pty.Send("xy", 2);
+            ASSERT_TRUE(WaitUntil([&] { return comm.Rxlen() == 2; }));
+        }
+        comm.Release = true;
+        // Fewer bytes than were counted: the read must not wait for the rest.
+        ASSERT_TRUE(WaitUntil([&] { return comm.FirstDone.load(); }))
+            << "the read waits for bytes the purge removed";
+        EXPECT_EQ(comm.FirstResult, freshBeforeRead ? 2u : 0u);
+        if (!freshBeforeRead)
+            pty.Send("xy", 2);
+        ASSERT_TRUE(rx.WaitForSize(2));
+        // No empty chunk for the purged read; the reply comes whole.
+        EXPECT_EQ(rx.Chunks(), std::vector<Bytes>{Bytes({'x', 'y'})});
+        pty.Send("z", 1);
+        ASSERT_TRUE(rx.WaitForSize(3));
+        EXPECT_EQ(rx.All(), (Bytes{'x', 'y', 'z'}));
+    }
+}
+
+TEST_F(CommReceive, RxPurgeEndsAPendingReadWithWhatItHas) {
+    PrepareComm(Comm, Pty);
+    Comm.Open();
+    Pty.Send("abc", 3);
+    ASSERT_TRUE(WaitUntil([&] { return Comm.Rxlen() == 3; }));
+    std::atomic<bool> done{false};
+    uint32_t got = 0;
+    char buf[10] = {};
+    std::thread reader([&] {
+        got = Comm.Read(buf, 10);
+        done = true;
+    });
+    // Nothing else reads: once the queue is empty the reader holds the three bytes and waits.
+    ASSERT_TRUE(WaitUntil([&] { return Comm.Rxlen() == 0; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(done);
+    Comm.RxPurge();
+    const bool ended = WaitUntil([&] { return done.load(); });
+    EXPECT_TRUE(ended) << "RxPurge left the read waiting";
+    if (!ended)
+        Comm.Close(); // ends the read so the test can finish
+    reader.join();
+    EXPECT_EQ(got, 3u);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+}
+
 TEST(CommHangUp, PeerHangUpEndsTheReceiveWorkerWithoutSpinning) {
     const int threads = BaselineThreads();
     auto pty = std::make_unique<PtyPair>();
