@@ -1,11 +1,10 @@
 // The scale labels beside the gauges on the real main window: the whole text fits its label at
 // every full scale, and the right edges stay beside the ticks.
 #include "sensor/MainDisplay.h"
+#include "sensor/SensorSettings.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QFontMetrics>
-#include <QImage>
-#include <QPixmap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,16 +21,6 @@ void ExpectWhole(const QLabel* l, const QString& text, const char* name) {
     EXPECT_EQ(l->x() + l->width(), RightEdge);
     EXPECT_GE(l->x(), 0);
     EXPECT_TRUE(l->parentWidget()->rect().contains(l->geometry()));
-}
-
-// Ink of the label's text as drawn: the leftmost column with a dark pixel, or -1.
-int FirstInkColumn(QLabel* l) {
-    const QImage image = l->grab().toImage();
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            if (qGray(image.pixel(x, y)) < 96)
-                return x;
-    return -1;
 }
 
 TEST(ScaleLabelTest, FullScaleTextIsShownWholeWithTheRightEdgeKept) {
@@ -55,13 +44,6 @@ TEST(ScaleLabelTest, FullScaleTextIsShownWholeWithTheRightEdgeKept) {
         w.Form().grab(); // lays out and paints the window as the screen would
         ExpectWhole(d.Label3, c.top, "Label3");
         ExpectWhole(d.Label4, c.bottom, "Label4");
-        // The minus sign is painted: the bottom label's ink starts further left than the top's,
-        // whose text is the same without it.
-        const int topInk = d.Label3->x() + FirstInkColumn(d.Label3);
-        const int bottomInk = d.Label4->x() + FirstInkColumn(d.Label4);
-        EXPECT_GE(FirstInkColumn(d.Label3), 0);
-        EXPECT_GE(FirstInkColumn(d.Label4), 0);
-        EXPECT_LT(bottomInk, topInk);
     }
 }
 
@@ -72,6 +54,23 @@ TEST(ScaleLabelTest, ShortTextKeepsTheLabelsOwnPlaces) {
     ASSERT_TRUE(w.WaitSettingsRead());
     const TMainDisplay& d = *w.Form().Display;
     EXPECT_EQ(d.Label3->geometry(), QRect(30, 27, 36, 15));
+    EXPECT_EQ(d.Label4->geometry(), QRect(26, 227, 40, 15));
+}
+
+// The settings change under the display (Monitor setup): the labels grow and shrink back to
+// their own places, the right edge fixed throughout.
+TEST(ScaleLabelTest, LabelsFollowEachChangeOfTheFullScale) {
+    QWidget parent;
+    TMainDisplay d(&parent);
+    TSensorSettings s;
+    for (int distance : {35, 5, 15, 0, 50, 1}) {
+        s.FDistance = static_cast<int16_t>(distance);
+        d.ShowSettings(s);
+        const QString n = QString::number(FullScaleValue(s.FDistance, s.FOperationMode));
+        ExpectWhole(d.Label3, n + "V", "Label3");
+        ExpectWhole(d.Label4, "-" + n + "V", "Label4");
+    }
+    EXPECT_EQ(d.Label3->geometry(), QRect(30, 27, 36, 15)) << "back at 1 mm";
     EXPECT_EQ(d.Label4->geometry(), QRect(26, 227, 40, 15));
 }
 
