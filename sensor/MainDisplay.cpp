@@ -4,6 +4,8 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+
 void TClickGroupBox::mouseDoubleClickEvent(QMouseEvent* e) {
     emit DoubleClicked();
     QGroupBox::mouseDoubleClickEvent(e);
@@ -59,6 +61,18 @@ QFont ArialBold(int pixels) {
 }
 
 constexpr auto Right = Qt::AlignRight | Qt::AlignVCenter;
+
+// The scale labels keep their right edge beside the ticks and grow leftwards, never below their
+// own width, so a long full scale ("-20000V") is shown whole instead of losing its first digits
+// or its sign.
+constexpr int ScaleLabelRight = 66;
+constexpr int Label3Width = 36, Label4Width = 40;
+
+void SetScaleText(QLabel* l, const QString& text, int minWidth) {
+    l->setText(text);
+    const int width = std::max(minWidth, l->sizeHint().width());
+    l->setGeometry(ScaleLabelRight - width, l->y(), width, l->height());
+}
 } // namespace
 
 TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
@@ -79,12 +93,16 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     Label1->setBackgroundRole(QPalette::Window);
 
     // Scale.
-    Label3 = MakeLabel(Panel2, QStringLiteral("5000V"), {30, 27}, {36, 15}, Right, true);
+    Label3 = MakeLabel(Panel2, QString(), {ScaleLabelRight - Label3Width, 27}, {Label3Width, 15},
+                       Right, true);
     Label2 = MakeLabel(Panel2, QStringLiteral("0V"), {46, 127}, QSize(), Qt::AlignLeft, true);
-    Label4 = MakeLabel(Panel2, QStringLiteral("-5000V"), {26, 227}, {40, 15}, Right, true);
+    Label4 = MakeLabel(Panel2, QString(), {ScaleLabelRight - Label4Width, 227}, {Label4Width, 15},
+                       Right, true);
     for (QLabel* l : {Label2, Label3, Label4})
         l->setFont(ArialBold(12));
     Label2->adjustSize();
+    SetScaleText(Label3, QStringLiteral("5000V"), Label3Width);
+    SetScaleText(Label4, QStringLiteral("-5000V"), Label4Width);
     Image6 = MakeBlock(Panel2, QRect(70, 33, 16, 1), Qt::black);
     Image10 = MakeBlock(Panel2, QRect(77, 83, 8, 1), Qt::black);
     Image7 = MakeBlock(Panel2, QRect(70, 133, 16, 1), Qt::black);
@@ -159,8 +177,8 @@ void TMainDisplay::ShowSettings(const TSensorSettings& s) {
         break;
     }
     const int32_t n = FullScaleValue(s.FDistance, s.FOperationMode);
-    Label3->setText(QString::number(n) + "V");
-    Label4->setText("-" + QString::number(n) + "V");
+    SetScaleText(Label3, QString::number(n) + "V", Label3Width);
+    SetScaleText(Label4, "-" + QString::number(n) + "V", Label4Width);
 }
 
 void TMainDisplay::ShowReading(const QString& text, int pointSize) {

@@ -22,14 +22,20 @@ void LineWriter::Push(OutLine line, bool split) {
     entry.line = std::move(line);
     if (entry.pieces.empty())
         return;
+    // An idle line has saved up no time: its next byte takes its own time on the wire.
+    if (FPaced && FQueue.empty())
+        FPaceAt = std::max(FPaceAt, Clock::now());
     FQueue.push_back(std::move(entry));
 }
 
 bool LineWriter::Pump(int fd, Clock::time_point now, std::vector<OutLine>& finished) {
-    while (!FQueue.empty() && now >= FNextAt) {
+    while (!FQueue.empty() && now >= FNextAt && (!FPaced || now >= FPaceAt)) {
         Entry& entry = FQueue.front();
         const std::string& piece = entry.pieces.front();
-        const ssize_t n = write(fd, piece.data() + FOffset, piece.size() - FOffset);
+        size_t want = piece.size() - FOffset;
+        if (FPaced) // the bytes whose time on the wire has come
+            want = std::min(want, static_cast<size_t>((now - FPaceAt) / ByteTime) + 1);
+        const ssize_t n = write(fd, piece.data() + FOffset, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -37,11 +43,15 @@ bool LineWriter::Pump(int fd, Clock::time_point now, std::vector<OutLine>& finis
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         FOffset += static_cast<size_t>(n);
-        if (FOffset < piece.size()) {
+        if (FPaced)
+            FPaceAt += ByteTime * n;
+        if (static_cast<size_t>(n) < want) {
             FBlocked = true; // the master is full; the rest goes when poll says so
             return true;
         }
         FBlocked = false;
+        if (FOffset < piece.size())
+            continue; // paced: the rest of the piece when its time comes
         FOffset = 0;
         entry.pieces.pop_front();
         const bool split = entry.split;

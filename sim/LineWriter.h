@@ -1,7 +1,9 @@
 // The simulator's outgoing lines, in order, written to the non-blocking master as the line
-// takes them; on request each line goes out in random pieces with short gaps between them.
+// takes them; on request each line goes out in random pieces with short gaps between them, and
+// paced at the wire rate of 19200 baud.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <random>
@@ -20,7 +22,10 @@ struct OutLine {
 
 class LineWriter {
 public:
-    explicit LineWriter(unsigned seed) : FRandom(seed) {}
+    // One byte on a 19200 baud 8N1 line: a start bit, 8 data bits and a stop bit.
+    static constexpr std::chrono::nanoseconds ByteTime{10 * 1000000000LL / 19200};
+
+    explicit LineWriter(unsigned seed, bool paced = false) : FRandom(seed), FPaced(paced) {}
 
     void Push(OutLine line, bool split);
     bool Empty() const { return FQueue.empty(); }
@@ -30,7 +35,7 @@ public:
     // True when the master is full and the rest waits for POLLOUT.
     bool WantsWritable() const { return !Empty() && FBlocked; }
     // When the next piece may go, for a queue that is not waiting for POLLOUT.
-    Clock::time_point NextWriteAt() const { return FNextAt; }
+    Clock::time_point NextWriteAt() const { return std::max(FNextAt, FPaceAt); }
 
 private:
     struct Entry {
@@ -40,6 +45,8 @@ private:
     };
 
     std::mt19937 FRandom;
+    const bool FPaced;
+    Clock::time_point FPaceAt{}; // when the next byte may go, paced
     std::deque<Entry> FQueue;
     size_t FOffset = 0; // bytes of the front piece already written
     bool FBlocked = false;

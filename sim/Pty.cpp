@@ -67,13 +67,12 @@ Pty OpenPty() {
     if (!pty.slave.Valid())
         Fail("open " + pty.slavePath);
     // Raw from the start: no echo of the program's frames, no CR/NL translation of our lines,
-    // whatever the program does or has not yet done to the port.
+    // whatever the program does or has not yet done to the port. The speed stays the
+    // terminal's default, as a port left by someone else would be: the program must set it.
     termios tio{};
     if (tcgetattr(pty.slave.Get(), &tio) != 0)
         Fail("tcgetattr");
     cfmakeraw(&tio);
-    cfsetispeed(&tio, B19200);
-    cfsetospeed(&tio, B19200);
     if (tcsetattr(pty.slave.Get(), TCSANOW, &tio) != 0)
         Fail("tcsetattr");
     return pty;

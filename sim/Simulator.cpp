@@ -1,5 +1,6 @@
 #include "sim/Simulator.h"
 
+#include "sim/LineCheck.h"
 #include "sim/LineWriter.h"
 #include "sim/Pty.h"
 #include "sim/Wave.h"
@@ -11,10 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iostream>
 #include <mutex>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr size_t LongLineBytes = 160;
+constexpr milliseconds LineCheckPeriod{10};
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -41,8 +45,8 @@ struct Delayed {
 struct Simulator::Impl {
     explicit Impl(Options o)
         : options(std::move(o)), settings(options.initial), silent(options.silent),
-          replyDelayMs(options.replyDelayMs), wave(options.seed), writer(options.seed + 1),
-          random(options.seed + 2) {}
+          replyDelayMs(options.replyDelayMs), wave(options.seed),
+          writer(options.seed + 1, options.pace), random(options.seed + 2) {}
 
     const Options options;
 
@@ -58,6 +62,8 @@ struct Simulator::Impl {
     std::vector<Frame> frames;
     bool stopping = false;
     std::atomic<uint64_t> dataLinesSent{0};
+    std::atomic<uint64_t> framesNotUnderstood{0};
+    std::string lineProblem;
 
     // Set up by Start(), owned by the thread while it runs.
     Pty pty;
@@ -79,6 +85,8 @@ struct Simulator::Impl {
     int lastIntervalMs = 0;
     uint64_t linesQueued = 0;
     uint64_t dataLinesMade = 0;
+    std::string problemReported; // the last reason written to stderr
+    bool waitingForLine = false;  // data output on, but the line is not yet set right
 
     void Wake() const {
         if (wake.Valid()) {
@@ -86,6 +94,34 @@ struct Simulator::Impl {
             ssize_t ignored = write(wake.Get(), &one, sizeof one);
             (void)ignored;
         }
+    }
+
+    // Whether the program has set the line as the sensor speaks it. The master reports the
+    // slave's settings, so the program's port is judged without touching it.
+    bool LineUnderstood() {
+        termios tio{};
+        std::string problem;
+        if (tcgetattr(pty.master.Get(), &tio) != 0)
+            problem = std::string("cannot read the line settings: ") + std::strerror(errno);
+        else
+            problem = LineSettingsProblem(tio);
+        std::lock_guard<std::mutex> lock(mutex);
+        lineProblem = problem;
+        return problem.empty();
+    }
+
+    // Says once per new reason why a frame goes unanswered.
+    void ReportNotUnderstood() {
+        std::string problem;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            problem = lineProblem;
+        }
+        if (problem == problemReported)
+            return;
+        problemReported = problem;
+        std::cerr << "qysim: the line is set to " << problem
+                  << "; the sensor speaks 19200 baud, 8N1, no flow control and answers nothing\n";
     }
 
     // A data line for the next reading; caller holds mutex.
@@ -142,34 +178,47 @@ struct Simulator::Impl {
     }
 
     void HandleFrame(const std::string& bytes, Clock::time_point now) {
+        // Sent at another speed or framing, the bytes would be noise to the sensor.
+        if (!LineUnderstood()) {
+            ++framesNotUnderstood;
+            ReportNotUnderstood();
+            return;
+        }
+        problemReported.clear();
         const Command command = ParseFrame(bytes);
         const double seconds = std::chrono::duration<double>(now - startTime).count();
         Response response;
         OutLine answer;
-        bool quiet;
         int delayMs;
         int intervalMs;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            response = Respond(settings, command);
-            if (response.kind == Response::Kind::AnswerWithData)
-                answer = MakeDataLine();
-            quiet = silent;
+            frames.push_back({seconds, bytes});
+            // A silent sensor is as if disconnected: the frame reaches nothing.
+            if (!silent) {
+                response = Respond(settings, command);
+                if (response.kind == Response::Kind::AnswerWithData && !options.ackT)
+                    answer = MakeDataLine();
+            }
             delayMs = replyDelayMs;
             intervalMs = IntervalMs(settings.interval);
-            frames.push_back({seconds, bytes});
         }
         framesChanged.notify_all();
         RecordTranscript(seconds, bytes);
 
         if (response.kind == Response::Kind::Calibrate)
             wave.Calibrate();
-        if (quiet)
-            return;
         const Clock::time_point due = now + milliseconds(std::max(0, delayMs));
         if (response.kind == Response::Kind::Answer) {
             answer.bytes = response.line;
             delayed.push_back({due, std::move(answer)});
+        } else if (response.kind == Response::Kind::AnswerWithData && options.ackT) {
+            // Acknowledged like every other setting; the data lines follow at the interval.
+            answer.bytes = ReplyLine('t', 1);
+            delayed.push_back({due, std::move(answer)});
+            nextDataAt = due + milliseconds(intervalMs);
+            dataWasOn = true;
+            lastIntervalMs = intervalMs;
         } else if (response.kind == Response::Kind::AnswerWithData) {
             // This answer is the first data line; the next follows one interval after it.
             delayed.push_back({due, std::move(answer)});
@@ -181,6 +230,7 @@ struct Simulator::Impl {
 
     // Moves due answers, injected bytes and due data lines into the writer.
     void Schedule(Clock::time_point now) {
+        const bool understood = LineUnderstood();
         std::lock_guard<std::mutex> lock(mutex);
         if (!injected.empty()) {
             OutLine raw;
@@ -189,12 +239,13 @@ struct Simulator::Impl {
             writer.Push(std::move(raw), false);
         }
         while (!delayed.empty() && delayed.front().due <= now) {
-            if (!silent)
+            if (!silent && understood)
                 Queue(std::move(delayed.front().line));
             delayed.pop_front();
         }
 
-        const bool on = settings.dataOutput != 0 && !silent;
+        const bool on = settings.dataOutput != 0 && !silent && understood;
+        waitingForLine = settings.dataOutput != 0 && !silent && !understood;
         const int intervalMs = IntervalMs(settings.interval);
         if (on && !dataWasOn)
             nextDataAt = now + milliseconds(intervalMs);
@@ -232,6 +283,9 @@ struct Simulator::Impl {
             due.push_back(now);
         if (options.hangupAfterMs > 0)
             due.push_back(hangupAt);
+        // Setting the line raises no event here: look again soon.
+        if (waitingForLine)
+            due.push_back(now + LineCheckPeriod);
         if (due.empty())
             return -1;
         const auto first = *std::min_element(due.begin(), due.end());
@@ -412,6 +466,15 @@ bool Simulator::WaitForFrames(size_t count, int timeoutMs) const {
 
 uint64_t Simulator::DataLinesSent() const {
     return FImpl->dataLinesSent.load();
+}
+
+uint64_t Simulator::FramesNotUnderstood() const {
+    return FImpl->framesNotUnderstood.load();
+}
+
+std::string Simulator::LineProblem() const {
+    std::lock_guard<std::mutex> lock(FImpl->mutex);
+    return FImpl->lineProblem;
 }
 
 } // namespace qysim

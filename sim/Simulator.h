@@ -1,5 +1,7 @@
 // qysim: the QY Sensor played on a pseudo-terminal. The program under test opens SlavePath() as
 // its serial port; the simulator answers its frames and sends data lines from its own thread.
+// Like the sensor on a real line it understands the program only once the port is set to
+// 19200 baud, one stop bit, no flow control; until then it answers and sends nothing.
 #pragma once
 
 #include "sim/Protocol.h"
@@ -16,7 +18,9 @@ namespace qysim {
 struct Options {
     Settings initial;
     unsigned seed = 1;
-    bool silent = false;        // answers nothing, sends no data lines
+    bool silent = false;        // as if disconnected: applies, answers and sends nothing
+    bool pace = false;          // bytes go out at the wire rate of 19200 baud
+    bool ackT = false;          // "1t" is acknowledged with "t 1" before the data lines
     int replyDelayMs = 0;       // every answer late by this much
     bool splitChunks = false;   // every line written in random pieces with short gaps
     int garbageEvery = 0;       // a garbage line (random printable/binary bytes) every N lines
@@ -57,6 +61,11 @@ public:
     // dropped by ClearFrames() no longer count.
     bool WaitForFrames(size_t count, int timeoutMs) const;
     uint64_t DataLinesSent() const;
+    // Frames that came while the line was not set as the sensor speaks it (19200 baud, one
+    // stop bit, no flow control): neither applied, answered nor recorded.
+    uint64_t FramesNotUnderstood() const;
+    // Why the line was not understood when last looked at; "" when it was.
+    std::string LineProblem() const;
     // Called on the simulator thread right after each data line has been written. Set it
     // before Start().
     std::function<void(const std::string& line, std::chrono::steady_clock::time_point)> OnDataLine;

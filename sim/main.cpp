@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -19,12 +21,17 @@ const char* const HelpText = R"(Usage: qysim [options]
 Plays the QY Sensor (RS-232, 19200 8N1, ASCII line protocol) on a pseudo-terminal.
 Prints the terminal's path (e.g. /dev/pts/7) on one line and runs until SIGINT or SIGTERM.
 The program under test opens that path as its serial port; it may close and reopen it.
+Like the sensor on a real line, it understands the program only while the port is set to
+19200 baud, one stop bit, no RTS/CTS and no XON/XOFF flow control (the terminal starts at its
+own default speed, so the program must set it); otherwise it answers nothing, sends no data
+lines and says why on stderr. A pseudo-terminal always has 8 data bits and no parity.
 
 The sensor keeps seven settings, each queried with its letter and a CR ("d\r" -> "d 10\r\n")
 and set with the value before the letter ("25d\r" -> "d 25\r\n"). "0t\r" stops the data lines
 and answers "t 0"; "1t\r" starts them and its answer is the first data line; "z\r" calibrates,
 "r\r" resets to the defaults, neither answers. While data output is on, one data line
-("-123\r\n", -999 = over range) goes out per interval.
+("-123\r\n", -999 = over range) goes out per interval. Bytes go out as fast as the terminal
+takes them unless --pace is given.
 
 Options:
   --help                 this text
@@ -33,9 +40,13 @@ Options:
   --transcript FILE      write every received frame to FILE: seconds since start, a blank,
                          the frame's bytes escaped (CR as \r, other non-printables as \xNN)
   --seed N               seed of the reading's wave and of every random choice (default 1)
+  --pace                 send at the wire rate of 19200 baud (about 1920 bytes/s)
+  --ack-t                answer "1t\r" with "t 1\r\n" like every other setting; the data
+                         lines follow one interval later
 
 Misbehaviour:
-  --silent               answer nothing and send no data lines
+  --silent               as if disconnected: received frames change nothing (they are still
+                         in the transcript), nothing is answered, no data lines are sent
   --delay MS             send every answer MS milliseconds late
   --split                write every line in random pieces with short gaps
   --garbage N            a line of random bytes after every N lines
@@ -118,18 +129,21 @@ bool ParseOptions(int argc, char** argv, qysim::Options& o) {
             return static_cast<int>(ParseInt(option, text, min, max));
         };
 
+        // Options that take no value and switch one behaviour on.
+        static const std::pair<const char*, bool qysim::Options::*> Switches[] = {
+            {"--silent", &qysim::Options::silent}, {"--pace", &qysim::Options::pace},
+            {"--ack-t", &qysim::Options::ackT},    {"--split", &qysim::Options::splitChunks},
+            {"--flood", &qysim::Options::flood},
+        };
+        const auto on = std::find_if(std::begin(Switches), std::end(Switches),
+                                     [&](const auto& s) { return option == s.first; });
+
         if (option == "--help") {
             flag();
             return false;
-        } else if (option == "--silent") {
+        } else if (on != std::end(Switches)) {
             flag();
-            o.silent = true;
-        } else if (option == "--split") {
-            flag();
-            o.splitChunks = true;
-        } else if (option == "--flood") {
-            flag();
-            o.flood = true;
+            o.*(on->second) = true;
         } else if (option == "--delay") {
             o.replyDelayMs = number(0, 600000);
         } else if (option == "--garbage") {

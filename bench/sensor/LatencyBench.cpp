@@ -25,6 +25,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +58,11 @@ double BaselineCpu(int seconds) {
     sim.SetReadings(DistinctReadings());
     sim.Start();
     const int fd = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios line{}; // the simulator answers only a line set as the sensor speaks it
+    tcgetattr(fd, &line);
+    cfmakeraw(&line);
+    cfsetspeed(&line, B19200);
+    tcsetattr(fd, TCSANOW, &line);
     const double before = ProcessCpuSeconds();
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     char buf[4096];

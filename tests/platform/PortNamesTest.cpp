@@ -126,7 +126,7 @@ TEST_F(FakePorts, ScanListsTheOpenablePortsInTheGivenOrder) {
                                                "COM19", "ttyUSB1", "ttyACM15"};
     EXPECT_EQ(ScanPorts(DefaultScanNames(), Dir.Path()), expected);
 
-    ::close(holder);
+    comm::CloseDeviceExclusive(holder);
     const std::vector<std::string> afterRelease = {"COM1",    "COM3",    "COM12",   "COM19",
                                                    "ttyUSB1", "ttyUSB4", "ttyACM15"};
     EXPECT_EQ(ScanPorts(DefaultScanNames(), Dir.Path()), afterRelease);
@@ -200,7 +200,8 @@ TEST(PortNamesTest, PermissionHintNamesTheGroupThatOwnsTheDevice) {
     std::FILE* f = std::fopen(dev.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    ASSERT_EQ(chown(dev.c_str(), getuid(), 0), 0);
+    if (chown(dev.c_str(), getuid(), 0) != 0)
+        GTEST_SKIP() << "cannot give a file to root's group: " << std::strerror(errno);
     group* g = getgrgid(0);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(PermissionHint(dev), "To use this port, your user must be a member of the group \"" +

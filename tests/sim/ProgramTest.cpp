@@ -152,6 +152,29 @@ TEST(ProgramTest, MakesItsLinkAndRemovesItOnSigterm) {
     unlink(link.c_str());
 }
 
+// A program that opens the port at 9600 baud gets nothing back, and qysim says why on stderr;
+// the same frame at 19200 is answered, with the acknowledgement --ack-t asks for.
+TEST(ProgramTest, APortAt9600GetsNoAnswerAndStderrSaysWhy) {
+    TProgram p({"--data-output=0", "--ack-t", "--pace"});
+    std::string path = p.FirstLine();
+    ASSERT_FALSE(path.empty());
+    path.pop_back();
+    {
+        TSlaveLine line(path);
+        line.SetLine(B9600);
+        line.Send("1t\r");
+        EXPECT_EQ(line.ReadFor(600), "");
+        line.SetLine(B19200);
+        line.Send("1t\r");
+        EXPECT_EQ(line.ReadLine(), "t 1\r\n");
+    }
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.Wait(), 0);
+    const std::string err = p.AllErr();
+    EXPECT_NE(err.find("9600 baud, not 19200"), std::string::npos) << err;
+    EXPECT_NE(err.find("answers nothing"), std::string::npos) << err;
+}
+
 TEST(ProgramTest, WritesTheTranscript) {
     const std::string file = TempName("qysim-transcript");
     TProgram p({"--transcript", file, "--data-output", "0", "--delay", "0"});
@@ -191,9 +214,11 @@ TEST(ProgramTest, HelpExplainsTheOptionsWithAnExample) {
     const std::string help = p.AllOut();
     EXPECT_EQ(p.Wait(), 0);
     for (const char* option :
-         {"--silent", "--delay", "--split", "--garbage", "--flood", "--long", "--hangup-after",
-          "--seed", "--transcript", "--link", "--distance", "--interval-index", "--mode",
-          "--data-output", "--range-check", "--upper", "--lower", "Example"})
+         {"--silent", "--pace",        "--ack-t",       "19200 baud", "--delay",
+          "--split",  "--garbage",     "--flood",       "--long",     "--hangup-after",
+          "--seed",   "--transcript",  "--link",        "--distance", "--interval-index",
+          "--mode",   "--data-output", "--range-check", "--upper",    "--lower",
+          "Example"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -217,6 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--upper", "1000"}, std::vector<std::string>{"--lower=-1000"},
         std::vector<std::string>{"--distance", "12x"},
         std::vector<std::string>{"--hangup-after", "-1"}, std::vector<std::string>{"--silent=1"},
+        std::vector<std::string>{"--pace=1"}, std::vector<std::string>{"--ack-t=yes"},
         std::vector<std::string>{"--link", ""}, std::vector<std::string>{"--seed", "99999999999"}),
     [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
         std::string all;

@@ -40,7 +40,7 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-TEST(SimulatorSilentTest, SilentAnswersNothingUntilSpokenTo) {
+TEST(SimulatorSilentTest, SilentHearsButChangesAndAnswersNothing) {
     Options o;
     o.initial.interval = 3;
     o.silent = true;
@@ -56,12 +56,23 @@ TEST(SimulatorSilentTest, SilentAnswersNothingUntilSpokenTo) {
     ASSERT_TRUE(data);
     EXPECT_TRUE(IsDataLine(*data)) << EscapeBytes(*data);
 
+    // Disconnected, the sensor keeps its settings whatever is sent: nothing is stored, data
+    // output is neither stopped nor reset, nothing is calibrated.
     t.Sim().SetSilent(true);
     t.Line().ReadFor(100); // whatever was already on its way
-    t.Line().Send("0t\r");
-    EXPECT_EQ(t.Line().ReadFor(500), "");
-    // A silent sensor still takes its settings.
-    EXPECT_EQ(t.Sim().GetSettings().dataOutput, 0);
+    const Settings before = t.Sim().GetSettings();
+    t.Sim().ClearFrames();
+    for (const char* frame : {"0t\r", "25d\r", "r\r", "-7b\r"})
+        t.Line().Send(frame);
+    ASSERT_TRUE(t.Sim().WaitForFrames(4, 5000));
+    EXPECT_EQ(t.Line().ReadFor(300), "");
+    EXPECT_EQ(t.Sim().GetSettings(), before);
+
+    t.Sim().SetSilent(false);
+    EXPECT_EQ(t.Ask("d\r"), "d 10\r\n");
+    data = t.Line().ReadLine();
+    ASSERT_TRUE(data) << "data output is still on";
+    EXPECT_TRUE(IsDataLine(*data)) << EscapeBytes(*data);
 }
 
 TEST(SimulatorDelayTest, AnswersComeLateByTheDelay) {

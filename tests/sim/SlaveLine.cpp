@@ -25,12 +25,22 @@ TSlaveLine::TSlaveLine(const std::string& path) {
     FFd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (FFd < 0)
         throw std::runtime_error("open " + path + ": " + std::strerror(errno));
+    SetLine(B19200);
+}
+
+void TSlaveLine::SetLine(speed_t speed, tcflag_t cflags, tcflag_t iflags) {
     termios tio{};
-    tcgetattr(FFd, &tio);
+    if (tcgetattr(FFd, &tio) != 0)
+        throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
     cfmakeraw(&tio);
-    cfsetispeed(&tio, B19200);
-    cfsetospeed(&tio, B19200);
-    tcsetattr(FFd, TCSANOW, &tio);
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    tio.c_cflag &= ~(CSTOPB | CRTSCTS);
+    tio.c_cflag |= cflags;
+    tio.c_iflag &= ~(IXON | IXOFF);
+    tio.c_iflag |= iflags;
+    if (tcsetattr(FFd, TCSANOW, &tio) != 0)
+        throw std::runtime_error(std::string("tcsetattr: ") + std::strerror(errno));
 }
 
 TSlaveLine::~TSlaveLine() {

@@ -1,6 +1,9 @@
 // The program's end of the simulator's pseudo-terminal, opened as the program opens its port
-// (raw termios, non-blocking), with reads that give up at a deadline.
+// (raw termios at 19200 baud, 8N1, no flow control, non-blocking), with reads that give up at a
+// deadline.
 #pragma once
+
+#include <termios.h>
 
 #include "sim/Simulator.h"
 
@@ -15,6 +18,9 @@ public:
     TSlaveLine(const TSlaveLine&) = delete;
     TSlaveLine& operator=(const TSlaveLine&) = delete;
 
+    // Sets the line raw at this speed with the given extra control and input flags
+    // (CSTOPB, CRTSCTS; IXON, IXOFF), as a program might set its port.
+    void SetLine(speed_t speed, tcflag_t cflags = 0, tcflag_t iflags = 0);
     void Send(const std::string& bytes);
     // The next line, its CR LF included; nullopt when none is complete within timeoutMs.
     std::optional<std::string> ReadLine(int timeoutMs = 5000);

@@ -13,6 +13,10 @@
 TFakeDevices::TFakeDevices() = default;
 
 TFakeDevices::~TFakeDevices() {
+    // Held ports are released as the program releases them: a plain close() would leave the
+    // exclusive flag on a terminal whose master is still open.
+    for (int fd : FHeld)
+        comm::CloseDeviceExclusive(fd);
     for (int fd : FFds)
         ::close(fd);
 }
@@ -39,7 +43,7 @@ void TFakeDevices::Hold(const std::string& name) {
     const int fd = comm::OpenDeviceExclusive(Path(name), &err);
     if (fd < 0)
         throw std::runtime_error("cannot hold " + name + ": " + std::strerror(err));
-    FFds.push_back(fd);
+    FHeld.push_back(fd);
 }
 
 namespace {

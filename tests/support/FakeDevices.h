@@ -25,7 +25,8 @@ public:
 
 private:
     TTempDir FDir{false};
-    std::vector<int> FFds;
+    std::vector<int> FFds;  // masters
+    std::vector<int> FHeld; // held slaves, released before the masters close
 };
 
 // While it lives, the calling thread opens files as an ordinary user would: root's right to
