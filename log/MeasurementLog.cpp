@@ -50,16 +50,6 @@ TMeasurementLog::TMeasurementLog(QWidget* mainWindow, TTimer& timer1, TLogMenu m
                              FChangedSinceSave = true;
                      });
 
-    SaveDialog1 = new QFileDialog(FForm);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("log"));
-    SaveDialog1->setNameFilters({QStringLiteral("*.log (*.log)"), QStringLiteral("*.* (*)")});
-    SaveDialog1->selectNameFilter(QStringLiteral("*.log (*.log)"));
-
     // The Log menu starts Idle.
     FTimer1.SetEnabled(false);
     SetEnabled(FMenu.N3, true);
@@ -147,12 +137,32 @@ void TMeasurementLog::Save1Click() {
     Guarded([this] { SaveLog(); });
 }
 
+QFileDialog* TMeasurementLog::SaveDialog() {
+    // Made on the first Save: a file dialog starts a folder scanner and writes Qt's dialog
+    // settings when it goes, which nobody needs unless the log is saved.
+    if (SaveDialog1)
+        return SaveDialog1;
+    SaveDialog1 = new QFileDialog(FForm);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    // The captions are "*.log" and "*.*"; "*.*" stands for every file, with or without a dot.
+    SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("log"));
+    SaveDialog1->setNameFilters({QStringLiteral("*.log (*.log)"), QStringLiteral("*.* (*)")});
+    SaveDialog1->selectNameFilter(QStringLiteral("*.log (*.log)"));
+    return SaveDialog1;
+}
+
 bool TMeasurementLog::SaveLog() {
+    QFileDialog* dialog = SaveDialog();
     if (!FLastFileName.isEmpty())
-        SaveDialog1->selectFile(FLastFileName);
-    if (SaveDialog1->exec() != QDialog::Accepted)
+        dialog->selectFile(FLastFileName);
+    if (dialog->exec() != QDialog::Accepted)
         return false;
-    const QStringList files = SaveDialog1->selectedFiles();
+    const QStringList files = dialog->selectedFiles();
     if (files.isEmpty())
         return false;
     FLastFileName = files.first();

@@ -3,6 +3,7 @@
 #include "platform/Guard.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -112,9 +113,9 @@ testing::AssertionResult TLogFixture::InState(TLogState state) const {
            << "expected " << StateName(state) << " (" << show(want) << "), got " << show(got);
 }
 
-TSaveDialogDriver::TSaveDialogDriver(const QString& name, bool cancel)
+TSaveDialogDriver::TSaveDialogDriver(const QString& name, bool cancel, Look look)
     : FState(std::make_shared<State>()) {
-    Poll(FState, name, cancel, 500);
+    Poll(FState, name, cancel, std::move(look), 500);
 }
 
 TSaveDialogDriver::~TSaveDialogDriver() {
@@ -122,15 +123,15 @@ TSaveDialogDriver::~TSaveDialogDriver() {
         FState->Expired = true;
 }
 
-void TSaveDialogDriver::Poll(std::shared_ptr<State> state, QString name, bool cancel,
+void TSaveDialogDriver::Poll(std::shared_ptr<State> state, QString name, bool cancel, Look look,
                              int triesLeft) {
-    QTimer::singleShot(10, [state, name, cancel, triesLeft] {
+    QTimer::singleShot(10, [state, name, cancel, look, triesLeft] {
         if (state->Expired)
             return;
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) {
             if (triesLeft > 0)
-                Poll(state, name, cancel, triesLeft - 1);
+                Poll(state, name, cancel, look, triesLeft - 1);
             return;
         }
         state->Seen = true;
@@ -142,6 +143,11 @@ void TSaveDialogDriver::Poll(std::shared_ptr<State> state, QString name, bool ca
         state->SelectedFilter = dialog->selectedNameFilter();
         state->ConfirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         state->Native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < types->count(); ++i)
+                state->Captions << types->itemText(i);
+        if (look)
+            look(dialog);
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (cancel || !edit) {
             QTest::keyClick(dialog, Qt::Key_Escape);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -41,11 +42,16 @@ public:
 
 // Answers the next save dialog through its widgets once it is the active modal widget: types
 // name into the file name field (an empty name keeps what is offered) and presses Enter, or
-// cancels it.
+// cancels it. look, when given, runs on the open dialog first.
 class TSaveDialogDriver {
 public:
-    static TSaveDialogDriver Accept(const QString& name) { return TSaveDialogDriver(name, false); }
-    static TSaveDialogDriver Cancel() { return TSaveDialogDriver(QString(), true); }
+    using Look = std::function<void(QFileDialog*)>;
+    static TSaveDialogDriver Accept(const QString& name) {
+        return TSaveDialogDriver(name, false, {});
+    }
+    static TSaveDialogDriver Cancel(Look look = {}) {
+        return TSaveDialogDriver(QString(), true, std::move(look));
+    }
     TSaveDialogDriver(TSaveDialogDriver&&) = default;
     TSaveDialogDriver(const TSaveDialogDriver&) = delete;
     ~TSaveDialogDriver(); // a dialog that comes later is no longer answered
@@ -56,12 +62,13 @@ public:
     QFileDialog::AcceptMode Mode() const { return FState->Mode; }
     QString DefaultSuffix() const { return FState->DefaultSuffix; }
     QStringList Filters() const { return FState->Filters; }
+    QStringList Captions() const { return FState->Captions; } // as the filter box shows them
     QString SelectedFilter() const { return FState->SelectedFilter; }
     bool ConfirmsOverwrite() const { return FState->ConfirmsOverwrite; }
     bool Native() const { return FState->Native; }
 
 private:
-    TSaveDialogDriver(const QString& name, bool cancel);
+    TSaveDialogDriver(const QString& name, bool cancel, Look look);
     struct State {
         bool Seen = false;
         bool Expired = false;
@@ -69,10 +76,12 @@ private:
         QFileDialog::AcceptMode Mode = QFileDialog::AcceptOpen;
         QString DefaultSuffix;
         QStringList Filters;
+        QStringList Captions;
         QString SelectedFilter;
         bool ConfirmsOverwrite = true;
         bool Native = true;
     };
-    static void Poll(std::shared_ptr<State> state, QString name, bool cancel, int triesLeft);
+    static void Poll(std::shared_ptr<State> state, QString name, bool cancel, Look look,
+                     int triesLeft);
     std::shared_ptr<State> FState;
 };
