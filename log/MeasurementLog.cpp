@@ -7,6 +7,7 @@
 #include "platform/Timer.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -23,7 +24,7 @@ QString TimeOfDayText() {
     std::tm local{};
     localtime_r(&now, &local);
     const TimeFormat format = TimeFormatFromLocale("");
-    return QString::fromLocal8Bit(
+    return QString::fromStdString(
         FormatTimeText(format, local.tm_hour, local.tm_min, local.tm_sec));
 }
 
@@ -167,7 +168,7 @@ bool TMeasurementLog::SaveLog() {
         return false;
     FLastFileName = files.first();
     const QString text = FForm->Memo1->document()->toRawText();
-    WriteLogFile(FLastFileName.toLocal8Bit().toStdString(), LogFileBytes(text));
+    WriteLogFile(QFile::encodeName(FLastFileName).toStdString(), LogFileBytes(text));
     FChangedSinceSave = false;
     return true;
 }

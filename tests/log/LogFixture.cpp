@@ -9,6 +9,34 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+
+TLocaleEnv::TLocaleEnv(const char* name) {
+    const locale_t probe = ::newlocale(LC_ALL_MASK, name, locale_t(0));
+    if (probe == locale_t(0))
+        return;
+    ::freelocale(probe);
+    FAvailable = true;
+    FOldSetting = std::setlocale(LC_ALL, nullptr);
+    if (const char* v = std::getenv("LC_ALL")) {
+        FHadEnv = true;
+        FOldEnv = v;
+    }
+    ::setenv("LC_ALL", name, 1);
+    std::setlocale(LC_ALL, name);
+}
+
+TLocaleEnv::~TLocaleEnv() {
+    if (!FAvailable)
+        return;
+    if (FHadEnv)
+        ::setenv("LC_ALL", FOldEnv.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, FOldSetting.c_str());
+}
 
 const char* StateName(TLogState state) {
     switch (state) {

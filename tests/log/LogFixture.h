@@ -14,6 +14,24 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+
+// Puts the process into a locale for the scope, both its setting and the environment that the
+// user's locale is read from, and back. Available() is false when the locale is not installed
+// (then nothing is changed).
+class TLocaleEnv {
+public:
+    explicit TLocaleEnv(const char* name);
+    ~TLocaleEnv();
+    TLocaleEnv(const TLocaleEnv&) = delete;
+    TLocaleEnv& operator=(const TLocaleEnv&) = delete;
+    bool Available() const { return FAvailable; }
+
+private:
+    bool FAvailable = false;
+    std::string FOldSetting, FOldEnv;
+    bool FHadEnv = false;
+};
 
 enum class TLogState { Idle, Running, Stopped, Cleared };
 const char* StateName(TLogState state);

@@ -29,7 +29,7 @@ void LogThreeLines(TLogFixture& f) {
 std::string Bytes(const QString& text) {
     QString crlf = text;
     crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const QByteArray bytes = crlf.toLocal8Bit();
+    const QByteArray bytes = crlf.toUtf8(); // ASCII, or a test in a UTF-8 locale
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
@@ -38,6 +38,8 @@ QString Q(const std::string& s) {
 }
 
 TEST(LogSave, FileHoldsExactlyTheTextWithCrLfLineEnds) {
+    TLocaleEnv locale("C.UTF-8");
+    ASSERT_TRUE(locale.Available());
     TTempDir dir(false);
     TLogFixture f;
     TMessageBoxRecorder boxes;
@@ -67,7 +69,7 @@ TEST(LogSave, FileHoldsExactlyTheTextWithCrLfLineEnds) {
         }
     }
     EXPECT_EQ(crlf, 4u);
-    EXPECT_EQ(saved.rfind("Probe ", 0), 0u);
+    EXPECT_EQ(saved.rfind("Probe \xC3\xBC \xE5\x81\x9C\xE6\xAD\xA2\r\n", 0), 0u);
     EXPECT_NE(saved.find(" OVER RANGE\r\n"), std::string::npos);
     EXPECT_NE(saved.find(" - - - \r\n"), std::string::npos);
     // Saving changes neither the menu nor the text.
