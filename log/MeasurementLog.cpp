@@ -73,19 +73,9 @@ TLogForm* TMeasurementLog::Form() const {
 }
 
 void TMeasurementLog::Timer1Timer() {
-    QPlainTextEdit* memo = FForm->Memo1;
     const QString line = TimeOfDayText() + QLatin1Char(' ') +
                          (FReadingText ? FReadingText() : QString()) + QLatin1Char('\n');
-
-    QTextCursor cursor(memo->document());
-    cursor.movePosition(QTextCursor::End);
-    // A logged line is not something the operator can undo, and keeping an undo step per line
-    // would make the log's memory grow twice over.
-    memo->document()->setUndoRedoEnabled(false);
-    cursor.insertText(line);
-    memo->document()->setUndoRedoEnabled(true);
-    memo->setTextCursor(cursor);
-    memo->ensureCursorVisible();
+    FForm->Memo1->AppendLine(line);
 }
 
 void TMeasurementLog::N3Click() {
@@ -130,7 +120,7 @@ void TMeasurementLog::N8Click() {
 }
 
 void TMeasurementLog::N10Click() {
-    FForm->Memo1->clear();
+    FForm->Memo1->ClearText();
     SetEnabled(FMenu.Save1, false);
 }
 
