@@ -6,8 +6,11 @@
 #include <string>
 
 // The bytes a saved log holds for the control's text: every line break becomes CR LF, the
-// text is encoded in the locale's charset, nothing is added or dropped.
+// text is encoded in the charset of the user's locale, nothing is added. A character that
+// charset cannot hold is written as "?".
 QByteArray LogFileBytes(const QString& plainText);
+// The same in the named charset (as nl_langinfo(CODESET) names it).
+QByteArray LogFileBytes(const QString& plainText, const std::string& charset);
 
 // Creates or replaces the file at path with bytes. A regular file (new or existing) is written
 // to a temporary file beside it and renamed over it, so a failed write leaves the old file

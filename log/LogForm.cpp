@@ -18,7 +18,7 @@ TLogForm::TLogForm(QWidget* mainWindow)
     font.setPixelSize(12);
     setFont(font);
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TLogMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,12 +2,13 @@
 // closing it only hides it, so the text survives until the next "Start".
 #pragma once
 
+#include "log/LogMemo.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class QAction;
-class QPlainTextEdit;
 
 class TLogForm : public QWidget {
     Q_OBJECT
@@ -15,7 +16,7 @@ public:
     // A top-level window owned by mainWindow (Qt deletes it with its parent).
     explicit TLogForm(QWidget* mainWindow);
 
-    QPlainTextEdit* Memo1;
+    TLogMemo* Memo1;
 
     // The close query: CanClose is true on entry; the handler sets it to false to refuse.
     void FormCloseQuery(bool& CanClose);

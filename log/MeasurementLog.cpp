@@ -7,6 +7,7 @@
 #include "platform/Timer.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -23,7 +24,7 @@ QString TimeOfDayText() {
     std::tm local{};
     localtime_r(&now, &local);
     const TimeFormat format = TimeFormatFromLocale("");
-    return QString::fromLocal8Bit(
+    return QString::fromStdString(
         FormatTimeText(format, local.tm_hour, local.tm_min, local.tm_sec));
 }
 
@@ -50,16 +51,6 @@ TMeasurementLog::TMeasurementLog(QWidget* mainWindow, TTimer& timer1, TLogMenu m
                              FChangedSinceSave = true;
                      });
 
-    SaveDialog1 = new QFileDialog(FForm);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("log"));
-    SaveDialog1->setNameFilters({QStringLiteral("*.log (*.log)"), QStringLiteral("*.* (*)")});
-    SaveDialog1->selectNameFilter(QStringLiteral("*.log (*.log)"));
-
     // The Log menu starts Idle.
     FTimer1.SetEnabled(false);
     SetEnabled(FMenu.N3, true);
@@ -82,19 +73,9 @@ TLogForm* TMeasurementLog::Form() const {
 }
 
 void TMeasurementLog::Timer1Timer() {
-    QPlainTextEdit* memo = FForm->Memo1;
     const QString line = TimeOfDayText() + QLatin1Char(' ') +
                          (FReadingText ? FReadingText() : QString()) + QLatin1Char('\n');
-
-    QTextCursor cursor(memo->document());
-    cursor.movePosition(QTextCursor::End);
-    // A logged line is not something the operator can undo, and keeping an undo step per line
-    // would make the log's memory grow twice over.
-    memo->document()->setUndoRedoEnabled(false);
-    cursor.insertText(line);
-    memo->document()->setUndoRedoEnabled(true);
-    memo->setTextCursor(cursor);
-    memo->ensureCursorVisible();
+    FForm->Memo1->AppendLine(line);
 }
 
 void TMeasurementLog::N3Click() {
@@ -139,7 +120,7 @@ void TMeasurementLog::N8Click() {
 }
 
 void TMeasurementLog::N10Click() {
-    FForm->Memo1->clear();
+    FForm->Memo1->ClearText();
     SetEnabled(FMenu.Save1, false);
 }
 
@@ -147,17 +128,37 @@ void TMeasurementLog::Save1Click() {
     Guarded([this] { SaveLog(); });
 }
 
+QFileDialog* TMeasurementLog::SaveDialog() {
+    // Made on the first Save: a file dialog starts a folder scanner and writes Qt's dialog
+    // settings when it goes, which nobody needs unless the log is saved.
+    if (SaveDialog1)
+        return SaveDialog1;
+    SaveDialog1 = new QFileDialog(FForm);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    // The captions are "*.log" and "*.*"; "*.*" stands for every file, with or without a dot.
+    SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("log"));
+    SaveDialog1->setNameFilters({QStringLiteral("*.log (*.log)"), QStringLiteral("*.* (*)")});
+    SaveDialog1->selectNameFilter(QStringLiteral("*.log (*.log)"));
+    return SaveDialog1;
+}
+
 bool TMeasurementLog::SaveLog() {
+    QFileDialog* dialog = SaveDialog();
     if (!FLastFileName.isEmpty())
-        SaveDialog1->selectFile(FLastFileName);
-    if (SaveDialog1->exec() != QDialog::Accepted)
+        dialog->selectFile(FLastFileName);
+    if (dialog->exec() != QDialog::Accepted)
         return false;
-    const QStringList files = SaveDialog1->selectedFiles();
+    const QStringList files = dialog->selectedFiles();
     if (files.isEmpty())
         return false;
     FLastFileName = files.first();
     const QString text = FForm->Memo1->document()->toRawText();
-    WriteLogFile(FLastFileName.toLocal8Bit().toStdString(), LogFileBytes(text));
+    WriteLogFile(QFile::encodeName(FLastFileName).toStdString(), LogFileBytes(text));
     FChangedSinceSave = false;
     return true;
 }

@@ -39,6 +39,7 @@ public:
 private:
     void FormCloseQuery(bool& CanClose);
     void PlaceBesideMainWindow();
+    QFileDialog* SaveDialog();
     // Runs the save dialog and writes the file: true when written, false when cancelled;
     // throws when the file cannot be written.
     bool SaveLog();

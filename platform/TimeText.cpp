@@ -1,5 +1,7 @@
 #include "platform/TimeText.h"
 
+#include "platform/LocaleCharset.h"
+
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
@@ -125,10 +127,14 @@ TimeFormat TimeFormatFromLocale(const std::string& localeName) {
         c.twelveHour = false;
         return c;
     }
-    const std::string pattern =
-        Expand(::nl_langinfo_l(T_FMT, loc), ::nl_langinfo_l(T_FMT_AMPM, loc));
-    TimeFormat f =
-        FormatFromPattern(pattern, ::nl_langinfo_l(AM_STR, loc), ::nl_langinfo_l(PM_STR, loc));
+    // The locale's time texts are in the charset of its LC_TIME, which may be other than UTF-8
+    // (EUC-JP, ISO-8859-7) and other than that of its LC_CTYPE.
+    const std::string charset = ::nl_langinfo_l(_NL_TIME_CODESET, loc);
+    auto utf8 = [&](nl_item item) {
+        return DecodeCharset(QByteArray(::nl_langinfo_l(item, loc)), charset).toStdString();
+    };
+    const std::string pattern = Expand(utf8(T_FMT), utf8(T_FMT_AMPM));
+    TimeFormat f = FormatFromPattern(pattern, utf8(AM_STR), utf8(PM_STR));
     ::freelocale(loc);
     return f;
 }

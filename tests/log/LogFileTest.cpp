@@ -49,7 +49,33 @@ TEST(LogFileBytes, LineBreaksBecomeCrLfAndNothingIsAdded) {
               B("a\r\nb\r\nc"));
     // A line end that already is CR LF does not double.
     EXPECT_EQ(LogFileBytes(QStringLiteral("a\r\nb")), B("a\r\nb"));
-    EXPECT_EQ(LogFileBytes(QStringLiteral("µ 停止\n")), QStringLiteral("µ 停止\r\n").toLocal8Bit());
+}
+
+TEST(LogFileBytes, TextIsEncodedInTheCharsetAndWhatItCannotHoldIsAQuestionMark) {
+    struct Case {
+        const char* charset;
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", QStringLiteral("\u00FC \u505C\n"), B("\xC3\xBC \xE5\x81\x9C\r\n")},
+        // The C locale's ASCII keeps what it cannot hold as UTF-8 rather than losing it.
+        {"ANSI_X3.4-1968", QStringLiteral("\u00FC\n"), B("\xC3\xBC\r\n")},
+        {"ISO-8859-1", QStringLiteral("Probe \u00FC \u00B5\n"), B("Probe \xFC \xB5\r\n")},
+        {"ISO-8859-1", QStringLiteral("\u00FC\u505C\u00FC"), B("\xFC?\xFC")},
+        {"ISO-8859-1", QStringLiteral("a\U0001F600b"), B("a?b")}, // outside the BMP
+        {"EUC-JP", QStringLiteral("14\u664205\u5206 \u00FC\n"),
+         B("14\xBB\xFE"
+           "05\xCA\xAC \x8F\xAB\xE4\r\n")},
+        {"EUC-JP", QStringLiteral("\u6642\u20AC\u6642"), B("\xBB\xFE?\xBB\xFE")},
+        // With shift states the "?" is written in the ASCII state, and the text ends in it.
+        {"ISO-2022-JP", QStringLiteral("\u6642\u00FC\u6642"), B("\x1B$B;~\x1B(B?\x1B$B;~\x1B(B")},
+        // A charset the system does not know keeps the text as UTF-8.
+        {"NO-SUCH-CHARSET", QStringLiteral("\u00FC"), B("\xC3\xBC")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.charset) + " " + c.text.toStdString());
+        EXPECT_EQ(LogFileBytes(c.text, c.charset).toHex(' '), c.bytes.toHex(' '));
+    }
 }
 
 TEST(LogFile, NewFileIsCreatedWithTheUsualMode) {

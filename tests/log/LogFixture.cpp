@@ -3,11 +3,40 @@
 #include "platform/Guard.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+
+TLocaleEnv::TLocaleEnv(const char* name) {
+    const locale_t probe = ::newlocale(LC_ALL_MASK, name, locale_t(0));
+    if (probe == locale_t(0))
+        return;
+    ::freelocale(probe);
+    FAvailable = true;
+    FOldSetting = std::setlocale(LC_ALL, nullptr);
+    if (const char* v = std::getenv("LC_ALL")) {
+        FHadEnv = true;
+        FOldEnv = v;
+    }
+    ::setenv("LC_ALL", name, 1);
+    std::setlocale(LC_ALL, name);
+}
+
+TLocaleEnv::~TLocaleEnv() {
+    if (!FAvailable)
+        return;
+    if (FHadEnv)
+        ::setenv("LC_ALL", FOldEnv.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, FOldSetting.c_str());
+}
 
 const char* StateName(TLogState state) {
     switch (state) {
@@ -112,9 +141,9 @@ testing::AssertionResult TLogFixture::InState(TLogState state) const {
            << "expected " << StateName(state) << " (" << show(want) << "), got " << show(got);
 }
 
-TSaveDialogDriver::TSaveDialogDriver(const QString& name, bool cancel)
+TSaveDialogDriver::TSaveDialogDriver(const QString& name, bool cancel, Look look)
     : FState(std::make_shared<State>()) {
-    Poll(FState, name, cancel, 500);
+    Poll(FState, name, cancel, std::move(look), 500);
 }
 
 TSaveDialogDriver::~TSaveDialogDriver() {
@@ -122,15 +151,15 @@ TSaveDialogDriver::~TSaveDialogDriver() {
         FState->Expired = true;
 }
 
-void TSaveDialogDriver::Poll(std::shared_ptr<State> state, QString name, bool cancel,
+void TSaveDialogDriver::Poll(std::shared_ptr<State> state, QString name, bool cancel, Look look,
                              int triesLeft) {
-    QTimer::singleShot(10, [state, name, cancel, triesLeft] {
+    QTimer::singleShot(10, [state, name, cancel, look, triesLeft] {
         if (state->Expired)
             return;
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) {
             if (triesLeft > 0)
-                Poll(state, name, cancel, triesLeft - 1);
+                Poll(state, name, cancel, look, triesLeft - 1);
             return;
         }
         state->Seen = true;
@@ -142,6 +171,11 @@ void TSaveDialogDriver::Poll(std::shared_ptr<State> state, QString name, bool ca
         state->SelectedFilter = dialog->selectedNameFilter();
         state->ConfirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         state->Native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < types->count(); ++i)
+                state->Captions << types->itemText(i);
+        if (look)
+            look(dialog);
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (cancel || !edit) {
             QTest::keyClick(dialog, Qt::Key_Escape);

@@ -11,8 +11,27 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+
+// Puts the process into a locale for the scope, both its setting and the environment that the
+// user's locale is read from, and back. Available() is false when the locale is not installed
+// (then nothing is changed).
+class TLocaleEnv {
+public:
+    explicit TLocaleEnv(const char* name);
+    ~TLocaleEnv();
+    TLocaleEnv(const TLocaleEnv&) = delete;
+    TLocaleEnv& operator=(const TLocaleEnv&) = delete;
+    bool Available() const { return FAvailable; }
+
+private:
+    bool FAvailable = false;
+    std::string FOldSetting, FOldEnv;
+    bool FHadEnv = false;
+};
 
 enum class TLogState { Idle, Running, Stopped, Cleared };
 const char* StateName(TLogState state);
@@ -41,11 +60,16 @@ public:
 
 // Answers the next save dialog through its widgets once it is the active modal widget: types
 // name into the file name field (an empty name keeps what is offered) and presses Enter, or
-// cancels it.
+// cancels it. look, when given, runs on the open dialog first.
 class TSaveDialogDriver {
 public:
-    static TSaveDialogDriver Accept(const QString& name) { return TSaveDialogDriver(name, false); }
-    static TSaveDialogDriver Cancel() { return TSaveDialogDriver(QString(), true); }
+    using Look = std::function<void(QFileDialog*)>;
+    static TSaveDialogDriver Accept(const QString& name) {
+        return TSaveDialogDriver(name, false, {});
+    }
+    static TSaveDialogDriver Cancel(Look look = {}) {
+        return TSaveDialogDriver(QString(), true, std::move(look));
+    }
     TSaveDialogDriver(TSaveDialogDriver&&) = default;
     TSaveDialogDriver(const TSaveDialogDriver&) = delete;
     ~TSaveDialogDriver(); // a dialog that comes later is no longer answered
@@ -56,12 +80,13 @@ public:
     QFileDialog::AcceptMode Mode() const { return FState->Mode; }
     QString DefaultSuffix() const { return FState->DefaultSuffix; }
     QStringList Filters() const { return FState->Filters; }
+    QStringList Captions() const { return FState->Captions; } // as the filter box shows them
     QString SelectedFilter() const { return FState->SelectedFilter; }
     bool ConfirmsOverwrite() const { return FState->ConfirmsOverwrite; }
     bool Native() const { return FState->Native; }
 
 private:
-    TSaveDialogDriver(const QString& name, bool cancel);
+    TSaveDialogDriver(const QString& name, bool cancel, Look look);
     struct State {
         bool Seen = false;
         bool Expired = false;
@@ -69,10 +94,12 @@ private:
         QFileDialog::AcceptMode Mode = QFileDialog::AcceptOpen;
         QString DefaultSuffix;
         QStringList Filters;
+        QStringList Captions;
         QString SelectedFilter;
         bool ConfirmsOverwrite = true;
         bool Native = true;
     };
-    static void Poll(std::shared_ptr<State> state, QString name, bool cancel, int triesLeft);
+    static void Poll(std::shared_ptr<State> state, QString name, bool cancel, Look look,
+                     int triesLeft);
     std::shared_ptr<State> FState;
 };

@@ -8,8 +8,6 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QtTest/QTest>
-#include <clocale>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -26,34 +24,9 @@ int SecondOfDayNow() {
     return SecondOfDay(local);
 }
 
-// Puts the process into the C locale for LC_TIME (both the setting and the environment a
-// lookup of the user's locale reads) and back.
-class TCTimeLocale {
-public:
-    TCTimeLocale() {
-        FOldSetting = std::setlocale(LC_TIME, nullptr);
-        if (const char* v = std::getenv("LC_ALL")) {
-            FHadEnv = true;
-            FOldEnv = v;
-        }
-        setenv("LC_ALL", "C", 1);
-        std::setlocale(LC_TIME, "C");
-    }
-    ~TCTimeLocale() {
-        if (FHadEnv)
-            setenv("LC_ALL", FOldEnv.c_str(), 1);
-        else
-            unsetenv("LC_ALL");
-        std::setlocale(LC_TIME, FOldSetting.c_str());
-    }
-
-private:
-    std::string FOldSetting, FOldEnv;
-    bool FHadEnv = false;
-};
-
 TEST(LogLine, CLocaleGivesTwentyFourHourTimeWithLeadingZerosThenBlankAndReading) {
-    TCTimeLocale cLocale;
+    TLocaleEnv cLocale("C");
+    ASSERT_TRUE(cLocale.Available());
     TLogFixture f;
     f.Label1->setText(QStringLiteral("-120V"));
     const int before = SecondOfDayNow();

@@ -2,6 +2,11 @@
 // cannot be written.
 #include "tests/log/LogFixture.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QListView>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QtTest/QTest>
 #include <cerrno>
 #include <cstring>
@@ -24,7 +29,7 @@ void LogThreeLines(TLogFixture& f) {
 std::string Bytes(const QString& text) {
     QString crlf = text;
     crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const QByteArray bytes = crlf.toLocal8Bit();
+    const QByteArray bytes = crlf.toUtf8(); // ASCII, or a test in a UTF-8 locale
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
@@ -33,6 +38,8 @@ QString Q(const std::string& s) {
 }
 
 TEST(LogSave, FileHoldsExactlyTheTextWithCrLfLineEnds) {
+    TLocaleEnv locale("C.UTF-8");
+    ASSERT_TRUE(locale.Available());
     TTempDir dir(false);
     TLogFixture f;
     TMessageBoxRecorder boxes;
@@ -62,7 +69,7 @@ TEST(LogSave, FileHoldsExactlyTheTextWithCrLfLineEnds) {
         }
     }
     EXPECT_EQ(crlf, 4u);
-    EXPECT_EQ(saved.rfind("Probe ", 0), 0u);
+    EXPECT_EQ(saved.rfind("Probe \xC3\xBC \xE5\x81\x9C\xE6\xAD\xA2\r\n", 0), 0u);
     EXPECT_NE(saved.find(" OVER RANGE\r\n"), std::string::npos);
     EXPECT_NE(saved.find(" - - - \r\n"), std::string::npos);
     // Saving changes neither the menu nor the text.
@@ -80,11 +87,128 @@ TEST(LogSave, DialogIsASaveDialogForLogFiles) {
     ASSERT_TRUE(dialog.Seen());
     EXPECT_EQ(dialog.Mode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog.DefaultSuffix(), QStringLiteral("log"));
+    // Shown as "*.log" and "*.*"; behind "*.*" stands every file.
+    EXPECT_EQ(dialog.Captions(), QStringList({QStringLiteral("*.log"), QStringLiteral("*.*")}));
     EXPECT_EQ(dialog.Filters(),
               QStringList({QStringLiteral("*.log (*.log)"), QStringLiteral("*.* (*)")}));
-    EXPECT_EQ(dialog.SelectedFilter(), QStringLiteral("*.log (*.log)"));
+    EXPECT_EQ(dialog.SelectedFilter(), QStringLiteral("*.log")); // the first, as shown
     EXPECT_FALSE(dialog.ConfirmsOverwrite());
     EXPECT_FALSE(dialog.Native());
+}
+
+// The file names the dialog's list shows as choosable, once the folder has been read.
+QStringList ListedFiles(QFileDialog* dialog, const QStringList& expectAmong) {
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return {QStringLiteral("<no list view>")};
+    QStringList listed;
+    auto read = [&] {
+        listed.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, root);
+            if (!view->isRowHidden(row) && (view->model()->flags(index) & Qt::ItemIsEnabled))
+                listed << index.data().toString();
+        }
+        listed.sort();
+        return !expectAmong.isEmpty() && listed.contains(expectAmong.first());
+    };
+    (void)QTest::qWaitFor(read, 5000);
+    QTest::qWait(100); // let a late part of the folder arrive
+    read();
+    return listed;
+}
+
+TEST(LogSave, StarDotStarListsEveryFileAndStarDotLogOnlyLogFiles) {
+    TTempDir dir(false);
+    for (const char* name : {"a.log", "b.txt", "noext"})
+        WriteFileBytes(dir.File(name), "x");
+    TLogFixture f;
+    LogThreeLines(f);
+    QStringList logOnly, every;
+    auto dialog = TSaveDialogDriver::Cancel([&](QFileDialog* d) {
+        d->setDirectory(Q(dir.Path()));
+        logOnly = ListedFiles(d, {QStringLiteral("a.log")});
+        auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down); // the operator picks "*.*"
+        ASSERT_EQ(types->currentText(), QStringLiteral("*.*"));
+        every = ListedFiles(d, {QStringLiteral("noext")});
+    });
+    f.Save1->trigger();
+    ASSERT_TRUE(dialog.Seen());
+    EXPECT_EQ(logOnly, QStringList({QStringLiteral("a.log")}));
+    EXPECT_EQ(every, QStringList({QStringLiteral("a.log"), QStringLiteral("b.txt"),
+                                  QStringLiteral("noext")}));
+}
+
+QList<QFileDialog*> FileDialogs() {
+    QList<QFileDialog*> dialogs;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w))
+            dialogs << d;
+    return dialogs;
+}
+
+TEST(LogSave, NoFileDialogUntilTheFirstSaveThenTheSameOneAgain) {
+    TTempDir dir(false);
+    TLogFixture f;
+    LogThreeLines(f);
+    f.N10->trigger();
+    f.N3->trigger();
+    f.N8->trigger();
+    f.Close1->trigger();
+    EXPECT_TRUE(FileDialogs().isEmpty());
+
+    f.N3->trigger();
+    f.N8->trigger();
+    {
+        auto dialog = TSaveDialogDriver::Accept(Q(dir.File("first.log")));
+        f.Save1->trigger();
+        ASSERT_TRUE(dialog.Seen());
+    }
+    const QList<QFileDialog*> made = FileDialogs();
+    ASSERT_EQ(made.size(), 1);
+    auto again = TSaveDialogDriver::Cancel();
+    f.Save1->trigger();
+    ASSERT_TRUE(again.Seen());
+    EXPECT_EQ(FileDialogs(), made);
+    EXPECT_EQ(again.OfferedFile(), Q(dir.File("first.log")));
+}
+
+// Qt's file dialog keeps its settings in the user's QtProject.conf, written when the dialog goes.
+class LogSaveQtSettings : public testing::Test {
+protected:
+    LogSaveQtSettings() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Q(FConfig.Path()));
+    }
+    ~LogSaveQtSettings() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    bool Written() const { return QFileInfo::exists(Q(FConfig.File("QtProject.conf"))); }
+    TTempDir FConfig{false};
+};
+
+TEST_F(LogSaveQtSettings, ProgramThatNeverSavesLeavesThemAlone) {
+    {
+        TLogFixture f;
+        LogThreeLines(f);
+        f.Close1->trigger();
+    }
+    EXPECT_FALSE(Written());
+}
+
+TEST_F(LogSaveQtSettings, FirstSaveMakesTheDialogThatWritesThem) {
+    {
+        TLogFixture f;
+        LogThreeLines(f);
+        auto dialog = TSaveDialogDriver::Cancel();
+        f.Save1->trigger();
+        ASSERT_TRUE(dialog.Seen());
+    }
+    EXPECT_TRUE(Written()); // the place above is where Qt writes them
 }
 
 TEST(LogSave, CancelledDialogWritesNothing) {

@@ -105,6 +105,15 @@ TEST(TimeFormatFromLocale, InstalledLocalesGiveTheirTimeText) {
          "14\xE6\x99\x82"
          "05\xE6\x99\x82"
          "09"}, // hour mark as separator
+        // Outside UTF-8 the texts come decoded: the hour mark is BB FE in EUC-JP; "μμ" is
+        // EC EC and "πμ" F0 EC in ISO-8859-7.
+        {"ja_JP.eucJP", 14, 5, 9,
+         "14\xE6\x99\x82"
+         "05\xE6\x99\x82"
+         "09"},
+        {"el_GR.ISO-8859-7", 14, 5, 9, "02:05:09 \xCE\xBC\xCE\xBC"},
+        {"el_GR.ISO-8859-7", 9, 5, 9, "09:05:09 \xCF\x80\xCE\xBC"},
+        {"de_DE.ISO-8859-1", 14, 5, 9, "14:05:09"},
     };
     int tested = 0;
     for (const Case& c : cases) {
