@@ -32,9 +32,10 @@ std::string OwnFolder(const std::string& dir) {
     return dir;
 }
 
-// Makes each missing folder on the way to dir (not dir itself), 0700 as new state folders are.
-void MakeParents(const std::string& dir) {
-    for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
+// Makes each missing folder on the way to dir (not dir itself) below the existing folder
+// base, 0700 as new state folders are.
+void MakeParents(const std::string& base, const std::string& dir) {
+    for (std::size_t slash = dir.find('/', base.size() + 1); slash != std::string::npos;
          slash = dir.find('/', slash + 1)) {
         const std::string part = dir.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
@@ -113,10 +114,19 @@ std::string InstanceSlots::DefaultLockDir() {
 std::string InstanceSlots::StateDir() {
     const char* state = std::getenv("XDG_STATE_HOME");
     // A relative $XDG_STATE_HOME is to be ignored: it would depend on the current folder.
-    const std::string base =
-        state && *state == '/' ? std::string(state) : HomeDir() + "/.local/state";
-    const std::string dir = base + "/qyx-control";
-    MakeParents(dir);
+    if (state && *state == '/') {
+        const std::string dir = std::string(state) + "/qyx-control";
+        MakeParents("", dir);
+        return OwnFolder(dir);
+    }
+    // The home itself is never made: one that is not there is no place for state.
+    const std::string home = HomeDir();
+    struct stat st;
+    if (::stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw std::runtime_error("Cannot use the instance folder: the home folder " + home +
+                                 " is not there");
+    const std::string dir = home + "/.local/state/qyx-control";
+    MakeParents(home, dir);
     return OwnFolder(dir);
 }
 

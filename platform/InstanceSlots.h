@@ -31,8 +31,9 @@ public:
     static std::string DefaultLockDir();
     // $XDG_STATE_HOME/qyx-control (when that is an absolute path), else
     // $HOME/.local/state/qyx-control (the home from the user database when $HOME is unset),
-    // created 0700 with any missing parents. Throws std::runtime_error when there is no home,
-    // or the folder cannot be made or is not a folder of this user.
+    // created 0700 with any missing parents (but never the home itself). Throws
+    // std::runtime_error when there is no home, or the folder cannot be made or is not a folder
+    // of this user.
     static std::string StateDir();
     // parent + "/qyx-<uid>", created 0700 when absent. Throws std::runtime_error when it
     // exists but is a link, not a folder, or not owned by this user.

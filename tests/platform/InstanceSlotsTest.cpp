@@ -287,12 +287,17 @@ TEST_F(LockDirEnv, AHomeFolderThatCannotBeMadeFallsBackToTheTempFolder) {
     ScratchDir scratch;
     ::unsetenv("XDG_RUNTIME_DIR");
     ::unsetenv("XDG_STATE_HOME");
-    // A file where the home should be: no folder can be made in it, even by root.
-    ScratchDir::Write(scratch.File("home"), "");
-    Set("HOME", scratch.File("home"));
-    EXPECT_THROW(InstanceSlots::StateDir(), std::runtime_error);
-    EXPECT_EQ(InstanceSlots::DefaultLockDir(), TmpFallback);
-    ExpectOwnFolder(TmpFallback);
+    // A file where the home should be (no folder can be made in it, even by root), and a home
+    // that is not there (it is not made, even by root).
+    ScratchDir::Write(scratch.File("file"), "");
+    for (const char* home : {"file", "absent"}) {
+        SCOPED_TRACE(home);
+        Set("HOME", scratch.File(home));
+        EXPECT_THROW(InstanceSlots::StateDir(), std::runtime_error);
+        EXPECT_EQ(InstanceSlots::DefaultLockDir(), TmpFallback);
+        ExpectOwnFolder(TmpFallback);
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("absent")));
 
     // A link in place of the state folder is not followed either.
     ScratchDir home, elsewhere;
