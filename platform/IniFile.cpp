@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -20,11 +19,6 @@ namespace {
 constexpr std::size_t MaxFileBytes = std::size_t(1) << 20;
 constexpr std::size_t MaxValueBytes = 4096;
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
-
-struct Line {
-    std::string text; // without its line end
-    std::string end;  // "\n", "\r\n", "\r" or "" for a last line without one
-};
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -153,48 +147,55 @@ std::string_view AfterBom(std::string_view bytes) {
     return bytes.substr(0, Bom.size()) == Bom ? bytes.substr(Bom.size()) : bytes;
 }
 
-std::vector<Line> SplitLines(std::string_view bytes) {
-    std::vector<Line> lines;
-    ForEachLine(bytes, [&](std::string_view text, std::string_view end) {
-        lines.push_back({std::string(text), std::string(end)});
-        return true;
-    });
-    return lines;
-}
-
-// The line end new lines get: the file's own (that of its first ended line), else LF.
-std::string LineEndOf(const std::vector<Line>& lines) {
-    for (const Line& l : lines)
-        if (!l.end.empty())
-            return l.end;
+// The line end new lines get: the file's own (that of its first line), else LF.
+std::string_view LineEndOf(std::string_view text) {
+    const std::size_t brk = text.find_first_of("\r\n");
+    if (brk == std::string_view::npos)
+        return "\n";
+    if (text[brk] == '\r')
+        return brk + 1 < text.size() && text[brk + 1] == '\n' ? "\r\n" : "\r";
     return "\n";
 }
 
-// Index of the first line of the named section's header, or -1.
-long FindSection(const std::vector<Line>& lines, const std::string& section) {
-    std::string_view name;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (SectionName(lines[i].text, name) && SameName(name, section))
-            return long(i);
-    return -1;
-}
+// Where a write changes the text, found in one pass without copying its lines.
+struct TEdit {
+    bool section = false; // the section's header is there
+    bool key = false;     // and the key in it: its value runs from valueStart to valueEnd
+    std::size_t valueStart = 0, valueEnd = 0;
+    // Otherwise a new key line goes here: after the section's last key line, or its header;
+    // ended says whether that line has a line end of its own.
+    std::size_t insertAt = 0;
+    bool ended = true;
+};
 
-// The first key line with this name after the header at index head, up to the next section;
-// sets last to the last key line of the section (head when there is none).
-long FindKey(const std::vector<Line>& lines, long head, const std::string& key, long& last) {
-    last = head;
-    long found = -1;
-    std::string_view name;
-    for (std::size_t i = std::size_t(head) + 1; i < lines.size(); ++i) {
-        if (SectionName(lines[i].text, name))
-            break;
-        if (KeyOf(lines[i].text, name)) {
-            last = long(i);
-            if (found < 0 && SameName(name, key))
-                found = long(i);
+TEdit FindEdit(std::string_view text, const std::string& section, const std::string& key) {
+    TEdit edit;
+    ForEachLine(text, [&](std::string_view line, std::string_view end) {
+        const std::size_t at = std::size_t(line.data() - text.data());
+        std::string_view name;
+        if (SectionName(line, name)) {
+            if (edit.section)
+                return false;
+            edit.section = SameName(name, section);
+        } else if (!edit.section || !KeyOf(line, name)) {
+            return true;
+        } else if (SameName(name, key)) {
+            // Keep the key as it was spelt and the blanks after the "=".
+            std::size_t start = line.find('=') + 1;
+            while (start < line.size() && IsBlank(line[start]))
+                ++start;
+            edit.key = true;
+            edit.valueStart = at + start;
+            edit.valueEnd = at + line.size();
+            return false;
         }
-    }
-    return found;
+        if (edit.section) {
+            edit.insertAt = at + line.size() + end.size();
+            edit.ended = !end.empty();
+        }
+        return true;
+    });
+    return edit;
 }
 
 bool HasLineBreak(const std::string& s) {
@@ -271,36 +272,25 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     }
 
     const std::string_view text = AfterBom(bytes);
-    const std::string_view bom(bytes.data(), bytes.size() - text.size());
-    std::vector<Line> lines = SplitLines(text);
-    const std::string eol = LineEndOf(lines);
-    const long head = FindSection(lines, section);
-    if (head < 0) {
-        if (!lines.empty() && lines.back().end.empty())
-            lines.back().end = eol;
-        lines.push_back({"[" + section + "]", eol});
-        lines.push_back({key + "=" + value, eol});
+    const std::string_view eol = LineEndOf(text);
+    const TEdit edit = FindEdit(text, section, key);
+    const std::size_t offset = bytes.size() - text.size(); // a byte-order mark stays
+    std::string out;
+    if (edit.key) {
+        out = bytes.substr(0, offset + edit.valueStart) + value +
+              bytes.substr(offset + edit.valueEnd);
     } else {
-        long last = 0;
-        const long at = FindKey(lines, head, key, last);
-        if (at >= 0) {
-            // Keep the key as it was spelt and the blanks after the "=".
-            std::string& line = lines[std::size_t(at)].text;
-            std::size_t start = line.find('=') + 1;
-            while (start < line.size() && IsBlank(line[start]))
-                ++start;
-            line = line.substr(0, start) + value;
-        } else {
-            Line& before = lines[std::size_t(last)];
-            if (before.end.empty())
-                before.end = eol;
-            lines.insert(lines.begin() + last + 1, Line{key + "=" + value, eol});
+        std::string lines;
+        std::size_t at = offset + edit.insertAt;
+        bool ended = edit.ended;
+        if (!edit.section) {
+            at = bytes.size();
+            ended = text.empty() || text.back() == '\n' || text.back() == '\r';
+            lines = "[" + section + "]" + std::string(eol);
         }
+        lines += key + "=" + value + std::string(eol);
+        out = bytes.substr(0, at) + (ended ? "" : std::string(eol)) + lines + bytes.substr(at);
     }
-
-    std::string out(bom);
-    for (const Line& l : lines)
-        out += l.text + l.end;
     if (const TFileWriteError e = ReplaceFileContents(link.path, out, TInPlace::Never))
         WriteFailed(FPath, e.Reason());
 }
