@@ -100,11 +100,20 @@ template <class F> void ForEachLine(std::string_view bytes, F f) {
 
 enum class TRead { Whole, Absent, NotRegular, TooLarge, Failed };
 
-// Reads a regular file of at most MaxFileBytes whole. The open neither waits (a FIFO) nor makes
-// a terminal the controlling one; what it opened is checked before a byte is read.
-TRead ReadCapped(const std::string& path, int extraFlags, std::string& bytes, int& err) {
+// Reads a regular file of at most MaxFileBytes whole. Nothing else is opened at all (opening a
+// device can act on it); the open neither waits (a FIFO put there since) nor makes a terminal
+// the controlling one, and what it opened must be the file looked at.
+TRead ReadCapped(const std::string& path, bool noFollow, std::string& bytes, int& err) {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
+    struct stat named {};
+    if ((noFollow ? ::lstat(path.c_str(), &named) : ::stat(path.c_str(), &named)) != 0) {
+        err = errno;
+        return err == ENOENT ? TRead::Absent : TRead::Failed;
+    }
+    if (!S_ISREG(named.st_mode))
+        return TRead::NotRegular;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                            (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0) {
         err = errno;
         return err == ENOENT ? TRead::Absent : TRead::Failed;
@@ -114,7 +123,7 @@ TRead ReadCapped(const std::string& path, int extraFlags, std::string& bytes, in
     if (::fstat(fd, &st) != 0) {
         err = errno;
         result = TRead::Failed;
-    } else if (!S_ISREG(st.st_mode)) {
+    } else if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
         result = TRead::NotRegular;
     } else if (std::size_t(st.st_size) > MaxFileBytes) {
         result = TRead::TooLarge;
@@ -214,7 +223,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
                                  const std::string& defaultValue) const {
     std::string bytes;
     int err = 0;
-    if (ReadCapped(FPath, 0, bytes, err) != TRead::Whole)
+    if (ReadCapped(FPath, false, bytes, err) != TRead::Whole)
         return defaultValue;
     bool inSection = false, found = false;
     std::string_view value;
@@ -259,7 +268,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     int err = 0;
     // Only a file that is not there counts as empty: rewriting one that could not be read
     // whole would lose its other lines, and writing into a FIFO or device would hang or harm.
-    switch (ReadCapped(link.path, O_NOFOLLOW, bytes, err)) {
+    switch (ReadCapped(link.path, true, bytes, err)) {
     case TRead::Whole:
     case TRead::Absent:
         break;
