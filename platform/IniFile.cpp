@@ -4,28 +4,27 @@
 #include "platform/StrToInt.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
-struct Line {
-    std::string text; // without its line end
-    std::string end;  // "\n", "\r\n" or "" for a last line without one
-};
+// A settings file is a few lines: anything bigger is not one, and must not cost the start-up
+// its memory or time.
+constexpr std::size_t MaxFileBytes = std::size_t(1) << 20;
+constexpr std::size_t MaxValueBytes = 4096;
+constexpr std::string_view Bom = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b]))
         ++b;
@@ -34,7 +33,7 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -50,145 +49,170 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 // A section header: "[name]" with blanks allowed around; returns false for other lines.
-bool SectionName(const std::string& text, std::string& name) {
-    const std::string t = Trim(text);
+bool SectionName(std::string_view text, std::string_view& name) {
+    const std::string_view t = Trim(text);
     if (t.size() < 2 || t.front() != '[')
         return false;
     const std::size_t close = t.find(']');
-    if (close == std::string::npos)
+    if (close == std::string_view::npos)
         return false;
     name = Trim(t.substr(1, close - 1));
     return true;
 }
 
-bool IsComment(const std::string& text) {
-    const std::string t = Trim(text);
+bool IsComment(std::string_view text) {
+    const std::string_view t = Trim(text);
     return !t.empty() && (t[0] == ';' || t[0] == '#');
 }
 
 // A key line "key = value"; false for lines without "=" and for comments.
-bool KeyOf(const std::string& text, std::string& key) {
+bool KeyOf(std::string_view text, std::string_view& key) {
     if (IsComment(text))
         return false;
     const std::size_t eq = text.find('=');
-    if (eq == std::string::npos)
+    if (eq == std::string_view::npos)
         return false;
     key = Trim(text.substr(0, eq));
     return true;
 }
 
-std::string ValueOf(const std::string& text) {
+std::string_view ValueOf(std::string_view text) {
     return Trim(text.substr(text.find('=') + 1));
 }
 
-std::string SystemReason(int err) {
-    return std::strerror(err);
-}
-
-[[noreturn]] void WriteFailed(const std::string& path, int err) {
-    throw std::runtime_error("Unable to write to " + path + ": " + SystemReason(err));
-}
-
-// Reads the whole file; false with err set when it cannot be read (ENOENT when it is absent).
-bool ReadAll(const std::string& path, std::string& bytes, int& err) {
-    bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, std::size_t(n));
-    }
-    ::close(fd);
-    return true;
-}
-
-std::vector<Line> SplitLines(const std::string& bytes) {
-    std::vector<Line> lines;
+// Calls f(text, end) for each line until it returns false. A line ends in LF, CR LF or a lone
+// CR (as some Windows editors write).
+template <class F> void ForEachLine(std::string_view bytes, F f) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const std::size_t nl = bytes.find('\n', pos);
-        Line line;
-        if (nl == std::string::npos) {
-            line.text = bytes.substr(pos);
-            pos = bytes.size();
-        } else {
-            line.text = bytes.substr(pos, nl - pos);
-            line.end = "\n";
-            if (!line.text.empty() && line.text.back() == '\r') {
-                line.text.pop_back();
-                line.end = "\r\n";
-            }
-            pos = nl + 1;
+        const std::size_t brk = bytes.find_first_of("\r\n", pos);
+        if (brk == std::string_view::npos) {
+            f(bytes.substr(pos), std::string_view());
+            return;
         }
-        lines.push_back(std::move(line));
+        const std::size_t endSize =
+            bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n' ? 2 : 1;
+        if (!f(bytes.substr(pos, brk - pos), bytes.substr(brk, endSize)))
+            return;
+        pos = brk + endSize;
     }
-    return lines;
 }
 
-// The line end new lines get: the file's own when its first line ends in CR LF, else LF.
-std::string LineEndOf(const std::vector<Line>& lines) {
-    for (const Line& l : lines)
-        if (!l.end.empty())
-            return l.end;
+enum class TRead { Whole, Absent, NotRegular, TooLarge, Failed };
+
+// Reads a regular file of at most MaxFileBytes whole. Nothing else is opened at all (opening a
+// device can act on it); the open neither waits (a FIFO put there since) nor makes a terminal
+// the controlling one, and what it opened must be the file looked at.
+TRead ReadCapped(const std::string& path, bool noFollow, std::string& bytes, int& err) {
+    bytes.clear();
+    struct stat named {};
+    if ((noFollow ? ::lstat(path.c_str(), &named) : ::stat(path.c_str(), &named)) != 0) {
+        err = errno;
+        return err == ENOENT ? TRead::Absent : TRead::Failed;
+    }
+    if (!S_ISREG(named.st_mode))
+        return TRead::NotRegular;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                            (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        err = errno;
+        return err == ENOENT ? TRead::Absent : TRead::Failed;
+    }
+    struct stat st {};
+    TRead result = TRead::Whole;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+        result = TRead::Failed;
+    } else if (!S_ISREG(st.st_mode) || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
+        result = TRead::NotRegular;
+    } else if (std::size_t(st.st_size) > MaxFileBytes) {
+        result = TRead::TooLarge;
+    }
+    // One byte past the cap tells a file that grew since the fstat.
+    char buf[8192];
+    while (result == TRead::Whole) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            result = TRead::Failed;
+        } else if (n == 0) {
+            break;
+        } else if (bytes.size() + std::size_t(n) > MaxFileBytes) {
+            result = TRead::TooLarge;
+        } else {
+            bytes.append(buf, std::size_t(n));
+        }
+    }
+    ::close(fd);
+    if (result != TRead::Whole)
+        bytes.clear();
+    return result;
+}
+
+// The text after a leading byte-order mark, which is kept apart so a write can put it back.
+std::string_view AfterBom(std::string_view bytes) {
+    return bytes.substr(0, Bom.size()) == Bom ? bytes.substr(Bom.size()) : bytes;
+}
+
+// The line end new lines get: the file's own (that of its first line), else LF.
+std::string_view LineEndOf(std::string_view text) {
+    const std::size_t brk = text.find_first_of("\r\n");
+    if (brk == std::string_view::npos)
+        return "\n";
+    if (text[brk] == '\r')
+        return brk + 1 < text.size() && text[brk + 1] == '\n' ? "\r\n" : "\r";
     return "\n";
 }
 
-// Index of the first line of the named section's header, or -1.
-long FindSection(const std::vector<Line>& lines, const std::string& section) {
-    std::string name;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (SectionName(lines[i].text, name) && SameName(name, section))
-            return long(i);
-    return -1;
-}
+// Where a write changes the text, found in one pass without copying its lines.
+struct TEdit {
+    bool section = false; // the section's header is there
+    bool key = false;     // and the key in it: its value runs from valueStart to valueEnd
+    std::size_t valueStart = 0, valueEnd = 0;
+    // Otherwise a new key line goes here: after the section's last key line, or its header;
+    // ended says whether that line has a line end of its own.
+    std::size_t insertAt = 0;
+    bool ended = true;
+};
 
-// The first key line with this name after the header at index head, up to the next section;
-// sets last to the last key line of the section (head when there is none).
-long FindKey(const std::vector<Line>& lines, long head, const std::string& key, long& last) {
-    last = head;
-    long found = -1;
-    std::string name;
-    for (std::size_t i = std::size_t(head) + 1; i < lines.size(); ++i) {
-        if (SectionName(lines[i].text, name))
-            break;
-        if (KeyOf(lines[i].text, name)) {
-            last = long(i);
-            if (found < 0 && SameName(name, key))
-                found = long(i);
+TEdit FindEdit(std::string_view text, const std::string& section, const std::string& key) {
+    TEdit edit;
+    ForEachLine(text, [&](std::string_view line, std::string_view end) {
+        const std::size_t at = std::size_t(line.data() - text.data());
+        std::string_view name;
+        if (SectionName(line, name)) {
+            if (edit.section)
+                return false;
+            edit.section = SameName(name, section);
+        } else if (!edit.section || !KeyOf(line, name)) {
+            return true;
+        } else if (SameName(name, key)) {
+            // Keep the key as it was spelt and the blanks after the "=".
+            std::size_t start = line.find('=') + 1;
+            while (start < line.size() && IsBlank(line[start]))
+                ++start;
+            edit.key = true;
+            edit.valueStart = at + start;
+            edit.valueEnd = at + line.size();
+            return false;
         }
-    }
-    return found;
+        if (edit.section) {
+            edit.insertAt = at + line.size() + end.size();
+            edit.ended = !end.empty();
+        }
+        return true;
+    });
+    return edit;
 }
 
 bool HasLineBreak(const std::string& s) {
     return s.find_first_of("\r\n") != std::string::npos;
 }
 
-// The file the name leads to: a link to a settings file is written through, not replaced.
-std::string TargetOf(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (real) {
-            std::string target = real;
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
+[[noreturn]] void WriteFailed(const std::string& path, const std::string& reason) {
+    throw std::runtime_error("Unable to write to " + path + ": " + reason);
 }
 
 } // namespace
@@ -199,15 +223,26 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
                                  const std::string& defaultValue) const {
     std::string bytes;
     int err = 0;
-    if (!ReadAll(FPath, bytes, err))
+    if (ReadCapped(FPath, false, bytes, err) != TRead::Whole)
         return defaultValue;
-    const std::vector<Line> lines = SplitLines(bytes);
-    const long head = FindSection(lines, section);
-    if (head < 0)
+    bool inSection = false, found = false;
+    std::string_view value;
+    ForEachLine(AfterBom(bytes), [&](std::string_view text, std::string_view) {
+        std::string_view name;
+        if (SectionName(text, name)) {
+            if (inSection)
+                return false; // the first section of the name is the one read
+            inSection = SameName(name, section);
+        } else if (inSection && KeyOf(text, name) && SameName(name, key)) {
+            value = ValueOf(text);
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    if (!found || value.size() > MaxValueBytes)
         return defaultValue;
-    long last = 0;
-    const long at = FindKey(lines, head, key, last);
-    return at < 0 ? defaultValue : ValueOf(lines[std::size_t(at)].text);
+    return std::string(value);
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -224,45 +259,47 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
         section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
         Trim(key).empty())
-        WriteFailed(FPath, EINVAL);
+        WriteFailed(FPath, std::strerror(EINVAL));
 
-    const std::string target = TargetOf(FPath);
+    const TLinkTarget link = FollowLinks(FPath);
+    if (link.refused)
+        WriteFailed(FPath, link.refused.Reason());
     std::string bytes;
     int err = 0;
     // Only a file that is not there counts as empty: rewriting one that could not be read
-    // would lose its other lines.
-    if (!ReadAll(target, bytes, err) && err != ENOENT)
-        WriteFailed(FPath, err);
-
-    std::vector<Line> lines = SplitLines(bytes);
-    const std::string eol = LineEndOf(lines);
-    const long head = FindSection(lines, section);
-    if (head < 0) {
-        if (!lines.empty() && lines.back().end.empty())
-            lines.back().end = eol;
-        lines.push_back({"[" + section + "]", eol});
-        lines.push_back({key + "=" + value, eol});
-    } else {
-        long last = 0;
-        const long at = FindKey(lines, head, key, last);
-        if (at >= 0) {
-            // Keep the key as it was spelt and the blanks after the "=".
-            std::string& text = lines[std::size_t(at)].text;
-            std::size_t start = text.find('=') + 1;
-            while (start < text.size() && IsBlank(text[start]))
-                ++start;
-            text = text.substr(0, start) + value;
-        } else {
-            Line& before = lines[std::size_t(last)];
-            if (before.end.empty())
-                before.end = eol;
-            lines.insert(lines.begin() + last + 1, Line{key + "=" + value, eol});
-        }
+    // whole would lose its other lines, and writing into a FIFO or device would hang or harm.
+    switch (ReadCapped(link.path, true, bytes, err)) {
+    case TRead::Whole:
+    case TRead::Absent:
+        break;
+    case TRead::NotRegular:
+        WriteFailed(FPath, "it is not a regular file");
+    case TRead::TooLarge:
+        WriteFailed(FPath, "it is larger than 1 MiB");
+    case TRead::Failed:
+        WriteFailed(FPath, std::strerror(err));
     }
 
+    const std::string_view text = AfterBom(bytes);
+    const std::string_view eol = LineEndOf(text);
+    const TEdit edit = FindEdit(text, section, key);
+    const std::size_t offset = bytes.size() - text.size(); // a byte-order mark stays
     std::string out;
-    for (const Line& l : lines)
-        out += l.text + l.end;
-    if (const TFileWriteError e = ReplaceFileContents(FPath, out, TInPlace::Never))
-        WriteFailed(FPath, e.error);
+    if (edit.key) {
+        out = bytes.substr(0, offset + edit.valueStart) + value +
+              bytes.substr(offset + edit.valueEnd);
+    } else {
+        std::string lines;
+        std::size_t at = offset + edit.insertAt;
+        bool ended = edit.ended;
+        if (!edit.section) {
+            at = bytes.size();
+            ended = text.empty() || text.back() == '\n' || text.back() == '\r';
+            lines = "[" + section + "]" + std::string(eol);
+        }
+        lines += key + "=" + value + std::string(eol);
+        out = bytes.substr(0, at) + (ended ? "" : std::string(eol)) + lines + bytes.substr(at);
+    }
+    if (const TFileWriteError e = ReplaceFileContents(link.path, out, TInPlace::Never))
+        WriteFailed(FPath, e.Reason());
 }

@@ -13,7 +13,10 @@ public:
     const std::string& FileName() const { return FPath; }
 
     // Section and key names match without regard to case (ASCII); the value is the text after
-    // the first "=" with surrounding blanks removed. A missing or unreadable file reads as empty.
+    // the first "=" with surrounding blanks removed. Lines may end in LF, CR LF or CR, and a
+    // UTF-8 byte-order mark may lead. Only a regular file of at most 1 MiB is read (without
+    // waiting on a FIFO); any other, a missing or an unreadable file reads as empty, and a value
+    // over 4 KiB as absent.
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
     // Decimal, or hexadecimal after "0x"/"0X", with an optional sign; other text gives the
@@ -22,9 +25,11 @@ public:
                         int32_t defaultValue) const;
 
     // Sets the key and writes the file at once, keeping every other line as it was. A missing
-    // key goes to the end of its section, a missing section to the end of the file. The file is
-    // replaced through a temporary file in the same folder, so a failed write leaves the old
-    // file whole. Throws std::runtime_error naming the file and the system's reason.
+    // key goes to the end of its section, a missing section to the end of the file; new lines
+    // take the file's own line end and a byte-order mark stays. The file is replaced through a
+    // temporary file in the same folder, so a failed write leaves the old file whole. Only a
+    // regular file that can be read whole, or a new one, is written, and a symbolic link only
+    // where FollowLinks allows it. Throws std::runtime_error naming the file and the reason.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
 private:

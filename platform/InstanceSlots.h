@@ -24,9 +24,17 @@ public:
     int Slot() const { return FSlot; }
     const std::string& Dir() const { return FDir; }
 
-    // $XDG_RUNTIME_DIR when it is set and a folder, else PrivateDir("/tmp"). A fixed temp
-    // folder (not $TMPDIR) so that every copy of the user's finds the same slots.
+    // $XDG_RUNTIME_DIR when it is set and a folder, else StateDir(), else PrivateDir("/tmp")
+    // when no folder can be made in the home. Fixed places (not $TMPDIR) so that every copy of
+    // the user's finds the same slots; the home comes before the shared temp folder, where
+    // another user could take the name first and keep this user's program from starting.
     static std::string DefaultLockDir();
+    // $XDG_STATE_HOME/qyx-control (when that is an absolute path), else
+    // $HOME/.local/state/qyx-control (the home from the user database when $HOME is unset),
+    // created 0700 with any missing parents (but never the home itself). Throws
+    // std::runtime_error when there is no home, or the folder cannot be made or is not a folder
+    // of this user.
+    static std::string StateDir();
     // parent + "/qyx-<uid>", created 0700 when absent. Throws std::runtime_error when it
     // exists but is a link, not a folder, or not owned by this user.
     static std::string PrivateDir(const std::string& parent);

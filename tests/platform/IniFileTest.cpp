@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "ChildProcess.h"
 #include "ScratchDir.h"
 
 #include <cerrno>
@@ -116,16 +117,45 @@ TEST_F(IniFileTest, KeyInAnEmptySectionFollowsItsHeader) {
     EXPECT_EQ(ScratchDir::Read(Path), "[RS]\nCH=COM4\n[DEBUG]\nMODE=0\n");
 }
 
-TEST_F(IniFileTest, CrLfFileKeepsItsLineEnds) {
-    ScratchDir::Write(Path, "[RS]\r\nCH=COM3\r\n[DEBUG]\r\nMODE=0\r\n");
-    TIniFile ini(Path);
-    EXPECT_EQ(ini.ReadString("RS", "CH", ""), "COM3");
-    EXPECT_EQ(ini.ReadString("DEBUG", "MODE", "x"), "0");
-    ini.WriteString("RS", "CH", "COM5");
-    ini.WriteString("RS", "Extra", "1");
-    ini.WriteString("Added", "A", "b");
-    EXPECT_EQ(ScratchDir::Read(Path),
-              "[RS]\r\nCH=COM5\r\nExtra=1\r\n[DEBUG]\r\nMODE=0\r\n[Added]\r\nA=b\r\n");
+// Files from Windows editors: CR LF or CR-only line ends, with or without a UTF-8 byte-order
+// mark. Each is read, and written back in its own style with the mark kept (not taken for an
+// unreadable file that gets a second [RS] section).
+TEST_F(IniFileTest, LineEndStyleAndByteOrderMarkAreReadAndKept) {
+    const std::string bom = "\xEF\xBB\xBF";
+    for (const std::string& eol : {std::string("\n"), std::string("\r\n"), std::string("\r")})
+        for (const std::string& mark : {std::string(), bom}) {
+            SCOPED_TRACE((eol == "\n"   ? "LF"
+                          : eol == "\r" ? "CR"
+                                        : "CRLF") +
+                         std::string(mark.empty() ? "" : " + BOM"));
+            auto lines = [&](std::initializer_list<const char*> texts) {
+                std::string out = mark;
+                for (const char* t : texts)
+                    out += t + eol;
+                return out;
+            };
+            ScratchDir::Write(Path, lines({"[RS]", "CH=COM3", "[DEBUG]", "MODE=2"}));
+            TIniFile ini(Path);
+            EXPECT_EQ(ini.ReadString("RS", "CH", ""), "COM3");
+            EXPECT_EQ(ini.ReadInteger("DEBUG", "MODE", 0), 2);
+            ini.WriteString("RS", "CH", "COM5");
+            ini.WriteString("RS", "Extra", "1");
+            ini.WriteString("Added", "A", "b");
+            EXPECT_EQ(ScratchDir::Read(Path),
+                      lines({"[RS]", "CH=COM5", "Extra=1", "[DEBUG]", "MODE=2", "[Added]", "A=b"}));
+        }
+}
+
+TEST_F(IniFileTest, AByteOrderMarkAloneOrBeforeALastLineWithoutEnd) {
+    const std::string bom = "\xEF\xBB\xBF";
+    ScratchDir::Write(Path, bom);
+    TIniFile(Path).WriteString("RS", "CH", "COM2");
+    EXPECT_EQ(ScratchDir::Read(Path), bom + "[RS]\nCH=COM2\n");
+
+    ScratchDir::Write(Path, bom + "[rs]\rch = COM7");
+    EXPECT_EQ(TIniFile(Path).ReadString("RS", "CH", ""), "COM7");
+    TIniFile(Path).WriteString("RS", "CH", "COM8");
+    EXPECT_EQ(ScratchDir::Read(Path), bom + "[rs]\rch = COM8");
 }
 
 TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {
@@ -170,34 +200,6 @@ TEST_F(IniFileTest, FailedWriteNamesTheFileAndTheReason) {
     }
 }
 
-// Runs f in a child process as a user other than root (root may write anywhere) and returns
-// what it reported through a pipe.
-template <class F> std::string AsOrdinaryUser(F f) {
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0)
-        return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFd[0]);
-        std::string message;
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            message = "cannot drop root";
-        else
-            message = f();
-        (void)!::write(pipeFd[1], message.data(), message.size());
-        ::_exit(0);
-    }
-    ::close(pipeFd[1]);
-    std::string message;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(pipeFd[0], buf, sizeof buf)) > 0)
-        message.append(buf, std::size_t(n));
-    ::close(pipeFd[0]);
-    ::waitpid(child, nullptr, 0);
-    return message;
-}
-
 TEST_F(IniFileTest, ReadOnlyFolderFailsTheWriteAndKeepsTheFile) {
     const std::string ro = Dir.File("ro");
     std::filesystem::create_directory(ro);
@@ -206,17 +208,19 @@ TEST_F(IniFileTest, ReadOnlyFolderFailsTheWriteAndKeepsTheFile) {
     ::chmod(Dir.Path().c_str(), 0755);
     ::chmod(path.c_str(), 0644);
     ::chmod(ro.c_str(), 0555);
-    const std::string message = AsOrdinaryUser([&]() -> std::string {
-        TIniFile ini(path);
-        if (ini.ReadString("RS", "CH", "") != "COM1")
-            return "cannot read";
-        try {
-            ini.WriteString("RS", "CH", "COM2");
-        } catch (const std::runtime_error& e) {
-            return e.what();
-        }
-        return "no exception";
-    });
+    const std::string message = InChild(
+        [&]() -> std::string {
+            TIniFile ini(path);
+            if (ini.ReadString("RS", "CH", "") != "COM1")
+                return "cannot read";
+            try {
+                ini.WriteString("RS", "CH", "COM2");
+            } catch (const std::runtime_error& e) {
+                return e.what();
+            }
+            return "no exception";
+        },
+        true);
     ::chmod(ro.c_str(), 0755);
     EXPECT_NE(message.find(path), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(EACCES)), std::string::npos) << message;
@@ -234,34 +238,18 @@ TEST_F(IniFileTest, UnreadableFileIsNotReplaced) {
 TEST_F(IniFileTest, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
     const std::string before = "[RS]\nCH=COM1\n[DEBUG]\nMODE=0\n";
     ScratchDir::Write(Path, before);
-    int pipeFd[2];
-    ASSERT_EQ(::pipe(pipeFd), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const std::string message = InChild([&]() -> std::string {
         // A file size limit below the new content makes the write itself fail (EFBIG).
-        ::close(pipeFd[0]);
         ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit lim = {16, 16};
         ::setrlimit(RLIMIT_FSIZE, &lim);
-        std::string message = "no exception";
         try {
             TIniFile(Path).WriteString("RS", "CH", std::string(200, 'x'));
         } catch (const std::runtime_error& e) {
-            message = e.what();
+            return e.what();
         }
-        (void)!::write(pipeFd[1], message.data(), message.size());
-        ::_exit(0);
-    }
-    ::close(pipeFd[1]);
-    std::string message;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(pipeFd[0], buf, sizeof buf)) > 0)
-        message.append(buf, std::size_t(n));
-    ::close(pipeFd[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+        return "no exception";
+    });
     EXPECT_NE(message.find(Path), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
     EXPECT_EQ(ScratchDir::Read(Path), before);

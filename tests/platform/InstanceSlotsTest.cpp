@@ -191,44 +191,121 @@ TEST(InstanceSlots, PrivateDirRefusesAForeignLinkOrFile) {
     }
 }
 
-// Restores XDG_RUNTIME_DIR after a test that changes it.
-class RuntimeDirEnv : public ::testing::Test {
+// Restores the variables that choose the lock folder after a test that changes them.
+class LockDirEnv : public ::testing::Test {
 protected:
-    RuntimeDirEnv() {
-        if (const char* v = std::getenv("XDG_RUNTIME_DIR"))
-            FSaved = v, FHad = true;
+    LockDirEnv() {
+        for (Saved& v : FSaved)
+            if (const char* value = std::getenv(v.name))
+                v.value = value, v.had = true;
     }
-    ~RuntimeDirEnv() override {
-        if (FHad)
-            ::setenv("XDG_RUNTIME_DIR", FSaved.c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
+    ~LockDirEnv() override {
+        for (const Saved& v : FSaved)
+            if (v.had)
+                ::setenv(v.name, v.value.c_str(), 1);
+            else
+                ::unsetenv(v.name);
     }
+
+    static void Set(const char* name, const std::string& value) {
+        ::setenv(name, value.c_str(), 1);
+    }
+
+    // A folder of this user's only, and no link.
+    static void ExpectOwnFolder(const std::string& dir) {
+        struct stat st;
+        ASSERT_EQ(::lstat(dir.c_str(), &st), 0) << dir;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << dir;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << dir;
+    }
+
+    const std::string TmpFallback = "/tmp/qyx-" + std::to_string(::geteuid());
 
 private:
-    std::string FSaved;
-    bool FHad = false;
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool had = false;
+    };
+    Saved FSaved[3] = {
+        {"XDG_RUNTIME_DIR", {}, false}, {"XDG_STATE_HOME", {}, false}, {"HOME", {}, false}};
 };
 
-TEST_F(RuntimeDirEnv, DefaultIsTheRuntimeDirElseAPrivateTempFolder) {
-    ScratchDir runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+TEST_F(LockDirEnv, TheRuntimeDirComesFirst) {
+    ScratchDir runtime, home;
+    Set("XDG_RUNTIME_DIR", runtime.Path());
+    Set("HOME", home.Path());
     EXPECT_EQ(InstanceSlots::DefaultLockDir(), runtime.Path());
+    EXPECT_FALSE(std::filesystem::exists(home.File(".local"))) << "nothing made in the home";
+}
 
-    const std::string fallback = "/tmp/qyx-" + std::to_string(::geteuid());
-    for (const std::string& value : {std::string(), runtime.File("absent"), runtime.File("f")}) {
-        SCOPED_TRACE(value);
-        if (value == runtime.File("f"))
-            ScratchDir::Write(value, "");
-        ::setenv("XDG_RUNTIME_DIR", value.c_str(), 1);
-        EXPECT_EQ(InstanceSlots::DefaultLockDir(), fallback);
+TEST_F(LockDirEnv, WithoutARuntimeDirTheFolderIsInTheUsersHome) {
+    ScratchDir runtime, home, state;
+    ScratchDir::Write(runtime.File("f"), "");
+    Set("HOME", home.Path());
+    const std::string inHome = home.Path() + "/.local/state/qyx-control";
+    const std::string inState = state.Path() + "/qyx-control";
+    struct Case {
+        const char* runtime; // nullptr: unset
+        const char* stateHome;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, inHome},
+        {"", nullptr, inHome},
+        {"absent", nullptr, inHome},
+        {"f", nullptr, inHome},              // a file, not a folder
+        {nullptr, "relative/state", inHome}, // ignored: it is not an absolute path
+        {nullptr, "", inHome},
+        {nullptr, "STATE", inState},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.runtime ? c.runtime : "(unset)") + " / " +
+                     (c.stateHome ? c.stateHome : "(unset)"));
+        if (!c.runtime)
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            Set("XDG_RUNTIME_DIR", *c.runtime ? runtime.File(c.runtime) : "");
+        if (!c.stateHome)
+            ::unsetenv("XDG_STATE_HOME");
+        else
+            Set("XDG_STATE_HOME", std::string(c.stateHome) == "STATE" ? state.Path() : c.stateHome);
+        const std::string dir = InstanceSlots::DefaultLockDir();
+        EXPECT_EQ(dir, c.expected);
+        ExpectOwnFolder(dir);
     }
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(InstanceSlots::DefaultLockDir(), fallback);
     struct stat st;
-    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_uid, ::geteuid());
+    ASSERT_EQ(::stat(inHome.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((home.Path() + "/.local").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "new parents are private too";
+    InstanceSlots slots(inHome);
+    EXPECT_EQ(slots.Claim(), 1);
+}
+
+TEST_F(LockDirEnv, AHomeFolderThatCannotBeMadeFallsBackToTheTempFolder) {
+    ScratchDir scratch;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_STATE_HOME");
+    // A file where the home should be (no folder can be made in it, even by root), and a home
+    // that is not there (it is not made, even by root).
+    ScratchDir::Write(scratch.File("file"), "");
+    for (const char* home : {"file", "absent"}) {
+        SCOPED_TRACE(home);
+        Set("HOME", scratch.File(home));
+        EXPECT_THROW(InstanceSlots::StateDir(), std::runtime_error);
+        EXPECT_EQ(InstanceSlots::DefaultLockDir(), TmpFallback);
+        ExpectOwnFolder(TmpFallback);
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("absent")));
+
+    // A link in place of the state folder is not followed either.
+    ScratchDir home, elsewhere;
+    std::filesystem::create_directories(home.File(".local/state"));
+    std::filesystem::create_symlink(elsewhere.Path(), home.File(".local/state/qyx-control"));
+    Set("HOME", home.Path());
+    EXPECT_THROW(InstanceSlots::StateDir(), std::runtime_error);
+    EXPECT_EQ(InstanceSlots::DefaultLockDir(), TmpFallback);
 }
 
 } // namespace
