@@ -298,14 +298,17 @@ TEST(PortCheck, ProcessesThatHoldThePortAreNamed) {
         {"this process", [&](TFakeProc& p) { p.AddFd(::getpid(), 3, pty.Slave(), "me"); }, ""},
         {"another device", [&](TFakeProc& p) { p.AddFd(812, 3, another.Slave(), "minicom"); }, ""},
         {"a plain file", [&](TFakeProc& p) { p.AddFd(812, 3, "/etc/hostname", "minicom"); }, ""},
-        {"not a process", [&](TFakeProc& p) { p.AddFd(0, 3, pty.Slave(), "x"); }, ""},
+        {"a folder that is no process",
+         [&](TFakeProc& p) {
+             p.AddFd(0, 3, pty.Slave(), "x");
+             fs::rename(p.Root() + "/0", p.Root() + "/self");
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TFakeProc proc;
         c.make(proc);
-        if (c.what == std::string("not a process"))
-            fs::rename(proc.Root() + "/0", proc.Root() + "/self");
         comm::TOpenError error;
         const bool free = comm::ProbeDevice(pty.Slave(), error, {"/sys", proc.Root()});
         EXPECT_EQ(free, c.detail.empty());

@@ -78,12 +78,16 @@ TPlainHolder::TPlainHolder(const std::string& path, const std::string& name, boo
     const bool told = ::read(ready[0], &ok, 1) == 1;
     ::close(ready[0]);
     if (!told || !ok) {
-        this->~TPlainHolder();
+        Release();
         throw std::runtime_error("the holding process could not open " + path);
     }
 }
 
 TPlainHolder::~TPlainHolder() {
+    Release();
+}
+
+void TPlainHolder::Release() {
     if (FRelease >= 0)
         ::close(FRelease);
     FRelease = -1;

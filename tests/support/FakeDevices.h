@@ -40,6 +40,8 @@ public:
     long Pid() const { return FPid; }
 
 private:
+    void Release();
+
     long FPid = -1;
     int FRelease = -1; // closing it lets the child end
 };
