@@ -134,10 +134,10 @@ void TComm::Open() {
     if (FHandle >= 0)
         return;
 
-    int err = 0;
-    const int fd = comm::OpenDeviceExclusive(CommName, &err);
+    comm::TOpenError error;
+    const int fd = comm::OpenDeviceExclusive(CommName, error, {});
     if (fd < 0)
-        throw ECommError(SystemErrorText(err));
+        throw ECommError(comm::OpenErrorText(CommName, error));
     if (::isatty(fd) != 1) {
         comm::CloseDeviceExclusive(fd);
         throw ECommError(CommName + kNotCommDeviceText);

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "comm/Comm.h"
 #include "comm/CommError.h"
+#include "comm/DeviceOpen.h"
 #include "dialogs/ScopeExit.h"
 #include "dialogs/SetupDlg.h"
 #include "platform/DeviceInfo.h"
@@ -16,7 +17,8 @@
 namespace {
 
 bool IsPermissionReason(const std::string& reason) {
-    return reason == SystemErrorText(EACCES) || reason == SystemErrorText(EPERM);
+    const std::string first = reason.substr(0, reason.find('\n'));
+    return first == SystemErrorText(EACCES) || first == SystemErrorText(EPERM);
 }
 
 void ShowOpenFailure(const std::string& text) {
@@ -31,10 +33,13 @@ std::string PortOpenFailureText(const std::string& portName, const std::string& 
     std::string text = "The port " + portName;
     if (!devicePath.empty() && devicePath != portName)
         text += " (" + devicePath + ")";
-    std::string why = reason;
+    const std::size_t lineEnd = reason.find('\n');
+    std::string why = reason.substr(0, lineEnd);
     while (!why.empty() && (why.back() == '.' || why.back() == ' '))
         why.pop_back();
     text += " cannot be opened: " + why + ".";
+    if (lineEnd != std::string::npos)
+        text += reason.substr(lineEnd);
     if (permissionDenied)
         text += "\n" + PermissionHint(devicePath, portName);
     return text;
@@ -42,10 +47,10 @@ std::string PortOpenFailureText(const std::string& portName, const std::string& 
 
 TCommSetup::TCommSetup(TSetupDlg& dlg, TComm& comm, TTimer& timer1, TTimer& timer2, TTimer& timer4,
                        std::vector<std::string> scanNames, std::string devDir, std::string sysRoot,
-                       std::string byIdDir)
+                       std::string byIdDir, std::string procRoot)
     : FDlg(dlg), FComm(comm), FTimer1(timer1), FTimer2(timer2), FTimer4(timer4),
       FScanNames(std::move(scanNames)), FDevDir(std::move(devDir)), FSysRoot(std::move(sysRoot)),
-      FByIdDir(std::move(byIdDir)) {}
+      FByIdDir(std::move(byIdDir)), FProcRoot(std::move(procRoot)) {}
 
 void TCommSetup::Run() {
     const bool logRunning = FTimer1.Enabled();
@@ -72,7 +77,7 @@ void TCommSetup::Run() {
 
 void TCommSetup::FillList() {
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const std::string& name : ScanPorts(FScanNames, FDevDir)) {
+    for (const std::string& name : ScanPorts(FScanNames, FDevDir, {FSysRoot, FProcRoot})) {
         const auto path = PortDevicePath(name, FDevDir);
         entries.emplace_back(name,
                              path ? DeviceDescription(*path, FSysRoot, FByIdDir) : std::string());
@@ -92,6 +97,8 @@ void TCommSetup::OpenChosenPort() {
         FComm.Open();
     } catch (const ECommError& e) {
         const std::string reason = e.what();
-        ShowOpenFailure(PortOpenFailureText(PortName, *path, reason, IsPermissionReason(reason)));
+        // Joining a group helps only with a real serial port; for anything else it would mislead.
+        const bool hint = IsPermissionReason(reason) && comm::IsSerialTty(*path, FSysRoot);
+        ShowOpenFailure(PortOpenFailureText(PortName, *path, reason, hint));
     }
 }

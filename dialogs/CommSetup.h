@@ -14,10 +14,12 @@ class TTimer;
 class TCommSetup {
 public:
     // scanNames and devDir: the names the scan tries and the folder their devices live in;
-    // sysRoot and byIdDir: where the descriptions shown as tooltips come from.
+    // sysRoot and byIdDir: where the descriptions shown as tooltips come from, and sysRoot and
+    // procRoot where the scan tells serial ports, the console and other programs' ports.
     TCommSetup(TSetupDlg& dlg, TComm& comm, TTimer& timer1, TTimer& timer2, TTimer& timer4,
                std::vector<std::string> scanNames = DefaultScanNames(), std::string devDir = "/dev",
-               std::string sysRoot = "/sys", std::string byIdDir = "/dev/serial/by-id");
+               std::string sysRoot = "/sys", std::string byIdDir = "/dev/serial/by-id",
+               std::string procRoot = "/proc");
     void Run();
 
 private:
@@ -33,9 +35,11 @@ private:
     std::string FDevDir;
     std::string FSysRoot;
     std::string FByIdDir;
+    std::string FProcRoot;
 };
 
-// The text of the box for a port that cannot be opened: the port, the system's reason and,
-// for a missing permission, what the user needs.
+// The text of the box for a port that cannot be opened: the port, the system's reason (its
+// first line; the lines after it, such as the program that holds the port, follow on their own)
+// and, for a missing permission, what the user needs.
 std::string PortOpenFailureText(const std::string& portName, const std::string& devicePath,
                                 const std::string& reason, bool permissionDenied);

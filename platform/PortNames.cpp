@@ -1,6 +1,7 @@
 #include "platform/PortNames.h"
 
 #include "comm/DeviceOpen.h"
+#include "comm/DeviceOpenHolders.h"
 
 #include <cerrno>
 #include <grp.h>
@@ -87,14 +88,22 @@ std::optional<std::string> PortDevicePath(const std::string& portName, const std
     return devDir + "/" + portName;
 }
 
-bool ProbePort(const std::string& portName, int* err, const std::string& devDir) {
+bool ProbePort(const std::string& portName, comm::TOpenError& error, const std::string& devDir,
+               const comm::TDeviceCheck& check) {
     const std::optional<std::string> path = PortDevicePath(portName, devDir);
     if (!path) {
-        if (err)
-            *err = ENOENT;
+        error = {ENOENT, {}};
         return false;
     }
-    return comm::ProbeDevice(*path, err);
+    return comm::ProbeDevice(*path, error, check);
+}
+
+bool ProbePort(const std::string& portName, int* err, const std::string& devDir) {
+    comm::TOpenError error;
+    const bool ok = ProbePort(portName, error, devDir);
+    if (err)
+        *err = error.err;
+    return ok;
 }
 
 std::vector<std::string> DefaultScanNames() {
@@ -108,12 +117,18 @@ std::vector<std::string> DefaultScanNames() {
     return names;
 }
 
-std::vector<std::string> ScanPorts(const std::vector<std::string>& names,
-                                   const std::string& devDir) {
+std::vector<std::string> ScanPorts(const std::vector<std::string>& names, const std::string& devDir,
+                                   const comm::TDeviceCheck& check) {
+    comm::TDeviceHolders holders;
+    comm::TDeviceCheck once = check;
+    if (!once.holders) {
+        holders = comm::TDeviceHolders::Scan(check.procRoot);
+        once.holders = &holders;
+    }
     std::vector<std::string> found;
     for (const std::string& name : names) {
-        int err = 0;
-        if (ProbePort(name, &err, devDir))
+        comm::TOpenError error;
+        if (ProbePort(name, error, devDir, once))
             found.push_back(name);
     }
     return found;

@@ -3,6 +3,8 @@
 // absolute path (a pseudo-terminal, a /dev/serial/by-id link) is itself.
 #pragma once
 
+#include "comm/DeviceOpen.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,16 +15,21 @@
 std::optional<std::string> PortDevicePath(const std::string& portName,
                                           const std::string& devDir = "/dev");
 
-// Whether the port's device can be opened exclusively right now. *err (may be null) gets the
-// errno of the failure; ENOENT for a text that is not a port name.
+// Whether the port's device can be opened exclusively right now. error gets the errno of the
+// failure (ENOENT for a text that is not a port name, ENOTTY for a node that is no serial port)
+// and the line that names its cause (the console, another program holding it).
+bool ProbePort(const std::string& portName, comm::TOpenError& error,
+               const std::string& devDir = "/dev", const comm::TDeviceCheck& check = {});
 bool ProbePort(const std::string& portName, int* err, const std::string& devDir = "/dev");
 
 // COM1..COM19, ttyUSB0..ttyUSB15, ttyACM0..ttyACM15, in this order.
 std::vector<std::string> DefaultScanNames();
 
-// The names whose device ProbePort can open at this moment, in the given order.
+// The names whose device ProbePort can open at this moment, in the given order. The other
+// processes' open files are looked at once for the whole scan.
 std::vector<std::string> ScanPorts(const std::vector<std::string>& names,
-                                   const std::string& devDir = "/dev");
+                                   const std::string& devDir = "/dev",
+                                   const comm::TDeviceCheck& check = {});
 
 // Exactly "COM1".."COM16", "ttyUSB0".."ttyUSB15" or "ttyACM0".."ttyACM15", byte for byte.
 bool IsAcceptedPortName(const std::string& name);

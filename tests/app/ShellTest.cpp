@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -88,23 +89,34 @@ TEST(ShellTest, PortThatCannotBeOpenedGivesTheTransferErrorBox) {
         {"[RS]\nCH=\n", "Cant open \n" + TransferRetry},
         {"[rs]\nch = ../../etc/passwd\n", "Cant open ../../etc/passwd\n" + TransferRetry},
         {"[RS]\nCH=/etc/passwd\n", "Cant open /etc/passwd\n" + TransferRetry},
+        // The terminal the program runs in, the console and a new pty master are no ports.
+        {"[RS]\nCH=tty\n", "Cant open tty\n" + TransferRetry},
+        {"[RS]\nCH=/dev/tty\n", "Cant open /dev/tty\n" + TransferRetry},
+        {"[RS]\nCH=console\n", "Cant open console\n" + TransferRetry},
+        {"[RS]\nCH=ptmx\n", "Cant open ptmx\n" + TransferRetry},
     };
-    for (const auto& [ini, text] : cases) {
-        TTempDir cwd;
-        WriteFileBytes(cwd.File("QyxCnt.ini"), ini);
-        TMessageBoxRecorder boxes;
-        TMainForm form;
-        form.show();
-        form.CreateDialogs();
-        ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes.empty(); }, 2000)) << ini;
-        EXPECT_EQ(boxes.Boxes[0].Text, text) << ini;
-        EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
-        EXPECT_EQ(boxes.Boxes[0].Icon, TMsgIcon::Error);
-        EXPECT_FALSE(form.Comm1->IsOpen()) << ini;
-        EXPECT_TRUE(form.isVisible());
-        form.Link->FWaitState = WaitClosing; // let a polling wait in progress end quietly
-        form.close();
-    }
+    // The same box for root and for an ordinary user: no permission hint for a file.
+    for (const bool asUser : {false, true})
+        for (const auto& [ini, text] : cases) {
+            SCOPED_TRACE(asUser ? "as an ordinary user" : "as the user running the tests");
+            std::optional<TFilePermissionsApply> user;
+            if (asUser && !user.emplace().Ok())
+                GTEST_SKIP() << "cannot open files as an ordinary user here";
+            TTempDir cwd;
+            WriteFileBytes(cwd.File("QyxCnt.ini"), ini);
+            TMessageBoxRecorder boxes;
+            TMainForm form;
+            form.show();
+            form.CreateDialogs();
+            ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes.empty(); }, 2000)) << ini;
+            EXPECT_EQ(boxes.Boxes[0].Text, text) << ini;
+            EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
+            EXPECT_EQ(boxes.Boxes[0].Icon, TMsgIcon::Error);
+            EXPECT_FALSE(form.Comm1->IsOpen()) << ini;
+            EXPECT_TRUE(form.isVisible());
+            form.Link->FWaitState = WaitClosing; // let a polling wait in progress end quietly
+            form.close();
+        }
 }
 
 TEST(ShellTest, PollingGoesOnAgainstAClosedPortWithTheNoReplyMessage) {
@@ -190,12 +202,12 @@ TEST(ShellTest, SettingsFileThatCannotBeWrittenIsReportedAndTheProgramStillClose
         << boxes.Boxes.back().Text.toStdString();
 }
 
-TEST(ShellTest, MissingPermissionAddsTheGroupToTheTransferErrorBox) {
+TEST(ShellTest, MissingPermissionOnAPtyGivesTheTransferErrorBoxWithoutAGroupHint) {
+    // A group to join helps only with a serial port the kernel has a driver entry for; the
+    // group hint for such a port is shown with a fixture sysfs in PortCheck.
     TFakeDevices devices;
     const std::string pty = devices.AddPty("ttyS0");
     ASSERT_EQ(::chmod(pty.c_str(), 0), 0);
-    const std::string group = DeviceGroupName(pty);
-    ASSERT_FALSE(group.empty());
     TTempDir cwd;
     WriteFileBytes(cwd.File("QyxCnt.ini"), "[RS]\nCH=" + devices.Path("ttyS0") + "\n");
     TMessageBoxRecorder boxes;
@@ -207,10 +219,27 @@ TEST(ShellTest, MissingPermissionAddsTheGroupToTheTransferErrorBox) {
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes.empty(); }, 2000));
     EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
     EXPECT_EQ(boxes.Boxes[0].Text.toStdString(),
-              "Cant open " + devices.Path("ttyS0") + "\nRetry transfer setup.    \n" +
-                  "To use this port, your user must be a member of the group \"" + group +
-                  "\" (log in again after joining it) or have an access rule for " +
-                  devices.Path("ttyS0") + ".");
+              "Cant open " + devices.Path("ttyS0") + "\nRetry transfer setup.    ");
+    EXPECT_FALSE(form.Comm1->IsOpen());
+    form.Link->FWaitState = WaitClosing;
+    form.close();
+}
+
+TEST(ShellTest, PortAnotherProgramHoldsNamesItInTheTransferErrorBox) {
+    qysim::Simulator sim;
+    sim.Start();
+    TPlainHolder minicom(sim.SlavePath(), "minicom");
+    TTempDir cwd;
+    WriteFileBytes(cwd.File("QyxCnt.ini"), "[RS]\nCH=" + sim.SlavePath() + "\n");
+    TMessageBoxRecorder boxes;
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes.empty(); }, 2000));
+    EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
+    EXPECT_EQ(boxes.Boxes[0].Text.toStdString(),
+              "Cant open " + sim.SlavePath() + "\nRetry transfer setup.    \n" +
+                  sim.SlavePath().substr(5) + " is in use by minicom (pid " +
+                  std::to_string(minicom.Pid()) + ")");
     EXPECT_FALSE(form.Comm1->IsOpen());
     form.Link->FWaitState = WaitClosing;
     form.close();

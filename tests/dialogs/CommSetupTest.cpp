@@ -8,8 +8,8 @@
 #include "dialogs/SetupDlg.h"
 #include "platform/PortNames.h"
 #include "platform/Timer.h"
-#include "tests/support/FakeDevices.h"
 #include "tests/dialogs/SetupFixture.h"
+#include "tests/support/FakeDevices.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +17,7 @@
 #include <QTest>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -68,6 +69,8 @@ TEST_F(CommSetupTest, ScanListsThePortsThatCanBeOpenedNow) {
     devices.AddPty("ttyUSB1");
     devices.AddPty("ttyACM3");
     devices.AddPty("ttyACM16"); // beyond the scan
+    const std::string plain = devices.AddPty("ttyACM4");
+    TPlainHolder minicom(plain, "minicom"); // another program reads it without any lock
     ASSERT_EQ(PortName, SimPath());
 
     RunWith(devices, [&](TSetupDlg& d) {
@@ -196,6 +199,8 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
     devices.AddLink("ttyS0", SimPath());
     devices.AddPty("ttyUSB0");
     devices.Hold("ttyUSB0");
+    const std::string plain = devices.AddPty("ttyACM0");
+    TPlainHolder minicom(plain, "minicom");
     struct Case {
         const char* what;
         std::string portName; // PortName on entry
@@ -213,6 +218,13 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
         {"a port another program holds", "ttyUSB0", [](TSetupDlg& d) { Click(d.OKBtn); },
          "The port ttyUSB0 (" + devices.Path("ttyUSB0") +
              ") cannot be opened: Device or resource busy."},
+        {"a port another program reads without a lock", "ttyACM0",
+         [](TSetupDlg& d) { Click(d.OKBtn); },
+         "The port ttyACM0 (" + devices.Path("ttyACM0") +
+             ") cannot be opened: Device or resource busy.\n" + plain.substr(5) +
+             " is in use by minicom (pid " + std::to_string(minicom.Pid()) + ")"},
+        {"the terminal the program runs in", "/dev/tty", [](TSetupDlg& d) { Click(d.OKBtn); },
+         "The port /dev/tty cannot be opened: /dev/tty is not Comm device."},
         {"a name that is not a port", "../ttyUSB0", [](TSetupDlg& d) { Click(d.OKBtn); },
          "The port ../ttyUSB0 cannot be opened: this is not a port name."},
     };
@@ -241,32 +253,78 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
     EXPECT_TRUE(ReadsAgain());
 }
 
-TEST_F(CommSetupTest, MissingPermissionNamesTheGroupToJoin) {
+TEST_F(CommSetupTest, MissingPermissionNamesTheGroupToJoinForASerialPort) {
+    namespace fs = std::filesystem;
     TFakeDevices devices;
     const std::string pty = devices.AddPty("ttyS0");
     ASSERT_EQ(::chmod(pty.c_str(), 0), 0);
     const std::string group = DeviceGroupName(pty);
     ASSERT_FALSE(group.empty());
-    PortName = "COM1";
-    {
-        TFilePermissionsApply asUser;
-        if (!asUser.Ok())
-            GTEST_SKIP() << "cannot open files as an ordinary user here";
-        RunWith(devices, [](TSetupDlg& d) {
-            EXPECT_TRUE(Items(d.ComboBox1).isEmpty())
-                << "a port that cannot be opened is not listed";
-            Click(d.OKBtn);
-        });
+    // A sysfs tree that gives the pty the driver entry of a real serial port.
+    struct stat st;
+    ASSERT_EQ(::stat(pty.c_str(), &st), 0);
+    const fs::path serial = fs::path(devices.Dir()) / "sysroot";
+    const fs::path entry = serial / "class/tty" / fs::path(pty).filename();
+    fs::create_directories(entry / "device");
+    WriteFileBytes((entry / "dev").string(), std::to_string(major(st.st_rdev)) + ":" +
+                                                 std::to_string(minor(st.st_rdev)) + "\n");
+    const std::string refused =
+        "The port COM1 (" + devices.Path("ttyS0") + ") cannot be opened: Permission denied.";
+    const std::pair<std::string, std::string> cases[] = {
+        {serial.string(),
+         refused + "\nTo use this port, your user must be a member of the group \"" + group +
+             "\" (log in again after joining it) or have an access rule for " +
+             devices.Path("ttyS0") + "."},
+        {"/sys", refused}, // a pty: no group to join
+    };
+    TMainForm& f = W->Form();
+    for (const auto& [sysRoot, text] : cases) {
+        SCOPED_TRACE(sysRoot);
+        PortName = "COM1";
+        W->Boxes().Boxes.clear();
+        {
+            TFilePermissionsApply asUser;
+            if (!asUser.Ok())
+                GTEST_SKIP() << "cannot open files as an ordinary user here";
+            TWhenShown when(f.SetupDlg, [&] {
+                EXPECT_TRUE(Items(f.SetupDlg->ComboBox1).isEmpty())
+                    << "a port that cannot be opened is not listed";
+                Click(f.SetupDlg->OKBtn);
+            });
+            TCommSetup(*f.SetupDlg, *f.Comm1, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
+                       devices.Dir(), sysRoot)
+                .Run();
+            EXPECT_TRUE(when.Ran());
+        }
+        ASSERT_EQ(W->Boxes().Boxes.size(), 1u);
+        EXPECT_EQ(W->Boxes().Boxes[0].Text.toStdString(), text);
+        EXPECT_EQ(W->Boxes().Boxes[0].Icon, TMsgIcon::Error);
+        ExpectTimersBack(false);
     }
-    ASSERT_EQ(W->Boxes().Boxes.size(), 1u);
-    EXPECT_EQ(W->Boxes().Boxes[0].Text.toStdString(),
-              "The port COM1 (" + devices.Path("ttyS0") +
-                  ") cannot be opened: Permission denied.\nTo use this port, your user must be a "
-                  "member of the group \"" +
-                  group + "\" (log in again after joining it) or have an access rule for " +
-                  devices.Path("ttyS0") + ".");
-    EXPECT_EQ(W->Boxes().Boxes[0].Icon, TMsgIcon::Error);
-    ExpectTimersBack(false);
+}
+
+TEST_F(CommSetupTest, TheSystemConsoleIsNotListed) {
+    namespace fs = std::filesystem;
+    TFakeDevices devices;
+    const std::string console = devices.AddPty("ttyS0"); // COM1
+    devices.AddPty("ttyS1");                             // COM2
+    struct stat st;
+    ASSERT_EQ(::stat(console.c_str(), &st), 0);
+    const fs::path sys = fs::path(devices.Dir()) / "sysroot";
+    fs::create_directories(sys / "class/tty/ttyS0");
+    fs::create_directories(sys / "class/tty/console");
+    WriteFileBytes((sys / "class/tty/ttyS0/dev").string(),
+                   std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
+    WriteFileBytes((sys / "class/tty/console/active").string(), "tty0 ttyS0\n");
+    TMainForm& f = W->Form();
+    TWhenShown when(f.SetupDlg, [&] {
+        EXPECT_EQ(Items(f.SetupDlg->ComboBox1), QStringList({"COM2"}));
+        Click(f.SetupDlg->CancelBtn);
+    });
+    TCommSetup(*f.SetupDlg, *f.Comm1, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
+               devices.Dir(), sys.string())
+        .Run();
+    EXPECT_TRUE(when.Ran());
 }
 
 TEST_F(CommSetupTest, OkWithoutChangeFromTheMenuReopensThePortAndTheLogRunsOn) {
@@ -290,6 +348,12 @@ TEST(PortOpenFailureText, PermissionHintWithoutAKnownGroup) {
               "The port COM2 (/nonexistent/ttyS1) cannot be opened: Operation not permitted.\nTo "
               "use this port, your user must be a member of the group that owns the device (log "
               "in again after joining it) or have an access rule for /nonexistent/ttyS1.");
+    // A line after the reason, naming its cause, follows on its own.
+    EXPECT_EQ(PortOpenFailureText("ttyACM0", "/dev/ttyACM0",
+                                  "Device or resource busy\nttyACM0 is in use by minicom (pid 812)",
+                                  false),
+              "The port ttyACM0 (/dev/ttyACM0) cannot be opened: Device or resource busy.\n"
+              "ttyACM0 is in use by minicom (pid 812)");
     // The serial component's own sentence keeps one full stop.
     EXPECT_EQ(PortOpenFailureText("/tmp/x", "/tmp/x", "/tmp/x is not Comm device.", false),
               "The port /tmp/x cannot be opened: /tmp/x is not Comm device.");

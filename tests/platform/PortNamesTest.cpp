@@ -126,7 +126,7 @@ TEST_F(FakePorts, ScanListsTheOpenablePortsInTheGivenOrder) {
                                                "COM19", "ttyUSB1", "ttyACM15"};
     EXPECT_EQ(ScanPorts(DefaultScanNames(), Dir.Path()), expected);
 
-    comm::CloseDeviceExclusive(holder);
+    comm::CloseDeviceExclusive(holder); // as the program lets go of a port
     const std::vector<std::string> afterRelease = {"COM1",    "COM3",    "COM12",   "COM19",
                                                    "ttyUSB1", "ttyUSB4", "ttyACM15"};
     EXPECT_EQ(ScanPorts(DefaultScanNames(), Dir.Path()), afterRelease);
@@ -153,7 +153,7 @@ TEST_F(FakePorts, ProbeReportsWhyAPortCannotBeOpened) {
         {"COM5", ENOENT},    // absent ttyS4
         {"", ENOENT},        // not a port name
         {"../ttyUSB0", ENOENT}, {"sub/ttyUSB0", ENOENT},
-        {"ttyUSB1", ENOTTY}, // opens, but is no character device
+        {"ttyUSB1", ENOTTY}, // a plain file is no serial port
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +167,7 @@ TEST_F(FakePorts, ProbeReportsWhyAPortCannotBeOpened) {
     err = 0;
     EXPECT_FALSE(ProbePort("ttyUSB0", &err, Dir.Path()));
     EXPECT_EQ(err, EBUSY);
-    ::close(holder);
+    comm::CloseDeviceExclusive(holder);
 }
 
 TEST(DeviceGroupName, NamesTheOwningGroup) {

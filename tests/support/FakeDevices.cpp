@@ -4,10 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TFakeDevices::TFakeDevices() = default;
@@ -44,6 +48,56 @@ void TFakeDevices::Hold(const std::string& name) {
     if (fd < 0)
         throw std::runtime_error("cannot hold " + name + ": " + std::strerror(err));
     FHeld.push_back(fd);
+}
+
+TPlainHolder::TPlainHolder(const std::string& path, const std::string& name, bool exclusive) {
+    int ready[2], release[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    const char* const file = path.c_str();
+    const char* const comm = name.c_str();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        // Only plain system calls from here: the parent has threads. None of the parent's
+        // descriptors stay (a pty master would make it look like that terminal's other end).
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != ready[1] && fd != release[0])
+                ::close(fd);
+        ::prctl(PR_SET_NAME, comm, 0, 0, 0);
+        const int fd = ::open(file, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        char ok = fd >= 0 && (!exclusive || ::ioctl(fd, TIOCEXCL) == 0) ? 1 : 0;
+        (void)!::write(ready[1], &ok, 1);
+        char byte;
+        while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    FPid = pid;
+    FRelease = release[1];
+    char ok = 0;
+    const bool told = ::read(ready[0], &ok, 1) == 1;
+    ::close(ready[0]);
+    if (!told || !ok) {
+        Release();
+        throw std::runtime_error("the holding process could not open " + path);
+    }
+}
+
+TPlainHolder::~TPlainHolder() {
+    Release();
+}
+
+void TPlainHolder::Release() {
+    if (FRelease >= 0)
+        ::close(FRelease);
+    FRelease = -1;
+    if (FPid > 0)
+        ::waitpid(pid_t(FPid), nullptr, 0);
+    FPid = -1;
 }
 
 namespace {

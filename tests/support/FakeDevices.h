@@ -29,6 +29,24 @@ private:
     std::vector<int> FHeld; // held slaves, released before the masters close
 };
 
+// Another program that opens a device plainly (no lock, no exclusive flag), as a terminal
+// program does: a child process under the given command name that holds path open until it is
+// destroyed. exclusive: it also sets the tty's exclusive flag.
+class TPlainHolder {
+public:
+    TPlainHolder(const std::string& path, const std::string& name, bool exclusive = false);
+    ~TPlainHolder();
+    TPlainHolder(const TPlainHolder&) = delete;
+    TPlainHolder& operator=(const TPlainHolder&) = delete;
+    long Pid() const { return FPid; }
+
+private:
+    void Release();
+
+    long FPid = -1;
+    int FRelease = -1; // closing it lets the child end
+};
+
 // While it lives, the calling thread opens files as an ordinary user would: root's right to
 // pass over file permissions is set aside (it is a per-thread capability).
 class TFilePermissionsApply {
