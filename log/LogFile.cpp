@@ -3,7 +3,6 @@
 #include "platform/LocaleCharset.h"
 #include "platform/SafeFile.h"
 
-#include <cstring>
 #include <stdexcept>
 
 QByteArray LogFileBytes(const QString& plainText) {
@@ -25,5 +24,5 @@ void WriteLogFile(const std::string& path, const QByteArray& bytes) {
     if (e)
         throw std::runtime_error(
             std::string(e.atCreate ? "Cannot create file" : "Cannot write file") + " \"" + path +
-            "\". " + std::strerror(e.error));
+            "\". " + e.Reason());
 }

@@ -1,6 +1,7 @@
 // Which symbolic links the file replacement follows: those another user cannot have planted,
 // as the kernel's protected-symlinks rule decides, whatever the machine's own setting.
 #include "platform/SafeFile.h"
+#include "log/LogFile.h"
 #include "platform/IniFile.h"
 
 #include "ScratchDir.h"
@@ -108,6 +109,14 @@ TEST(SafeFile, TheLogsReplacementRefusesTheSameLinks) {
     const TFileWriteError e = ReplaceFileContents(f.Link(), "log\r\n", TInPlace::WhenNoTemporary);
     EXPECT_EQ(e.error, EACCES);
     EXPECT_EQ(": " + e.Reason(), Refusal);
+    // The log's Save box gives the refusal's own words, not only "Permission denied".
+    std::string saveMessage;
+    try {
+        WriteLogFile(f.Link(), QByteArray("log\r\n"));
+    } catch (const std::runtime_error& failure) {
+        saveMessage = failure.what();
+    }
+    EXPECT_NE(saveMessage.find(Refusal.substr(2)), std::string::npos) << saveMessage;
     EXPECT_EQ(ScratchDir::Read(f.Target()), Before);
     EXPECT_TRUE(f.OnlyTheLink());
 }
