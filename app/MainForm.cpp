@@ -248,14 +248,6 @@ void TMainForm::Comm1CommReceive(char* buffer, uint32_t) {
     Link->Comm1CommReceive(buffer);
 }
 
-int32_t TMainForm::ChgDataToV(int16_t value, int16_t distance, int16_t mode) const {
-    return ::ChgDataToV(value, distance, mode);
-}
-
-int16_t TMainForm::ChgVToData(int16_t value, int16_t distance, int16_t mode) const {
-    return ::ChgVToData(value, distance, mode);
-}
-
 void TMainForm::ShowSettings() {
     Display->ShowSettings(Settings);
 }
