@@ -80,6 +80,8 @@ TMainForm::TMainForm(QWidget* parent)
     connect(Display->GroupBox3, &TClickGroupBox::DoubleClicked, this,
             [this] { Guarded([this] { GroupBox3DblClick(); }); });
 
+    // Captured before FormCreate, so that a FormCreate that fails still leaves the close a
+    // settings file path in the start-up folder.
     StartDir = CurrentDir();
     try {
         FormCreate();
@@ -115,7 +117,6 @@ void TMainForm::FormCreate() {
     Polling->FMaxHold = -1000;
     Polling->FDisplayMode = 0;
     Link->ClearReceived();
-    StartDir = CurrentDir();
     setWindowTitle(QString::fromStdString(WindowCaption));
     Help->SetHelpFile(StartDir + "/QyxCntHELPe.chm");
     {
