@@ -1,5 +1,7 @@
 #include "dialogs/DialogLook.h"
 
+#include "platform/WindowFont.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,9 +14,7 @@ TFixedDialog::TFixedDialog(const QString& caption, int clientWidth, int clientHe
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(caption);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
-    setFont(font);
+    SetWindowFont(*this);
     setFixedSize(clientWidth, clientHeight);
     setSizeGripEnabled(false);
     setModal(true);
