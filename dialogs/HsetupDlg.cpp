@@ -82,8 +82,7 @@ void THsetupDlg::accept() {
     int32_t ms = 0;
     QString problem;
     if (!ReadLogInterval(ms, &problem)) {
-        ShowMessageBox({problem, QStringLiteral("QYX Control"), TMsgButtons::Ok, TMsgIcon::Warning},
-                       this);
+        ShowMessageBox({problem, AppTitle(), TMsgButtons::Ok, TMsgIcon::Warning}, this);
         ComboBox1->setFocus(Qt::OtherFocusReason);
         ComboBox1->lineEdit()->selectAll();
         return; // stays open with the operator's entry

@@ -230,8 +230,7 @@ void TMsetupDlg::accept() {
     QString problem;
     QWidget* field = nullptr;
     if (!ReadEntries(entries, &problem, &field)) {
-        ShowMessageBox({problem, QStringLiteral("QYX Control"), TMsgButtons::Ok, TMsgIcon::Warning},
-                       this);
+        ShowMessageBox({problem, AppTitle(), TMsgButtons::Ok, TMsgIcon::Warning}, this);
         if (field) {
             field->setFocus(Qt::OtherFocusReason);
             if (auto* edit = qobject_cast<QLineEdit*>(field))
