@@ -18,6 +18,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
+#include "platform/WindowFont.h"
 #include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
@@ -40,9 +41,7 @@ TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                               Qt::MSWindowsFixedSizeDialogHint) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
-    setFont(font);
+    SetWindowFont(*this);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
     setPalette(pal);
@@ -80,6 +79,8 @@ TMainForm::TMainForm(QWidget* parent)
     connect(Display->GroupBox3, &TClickGroupBox::DoubleClicked, this,
             [this] { Guarded([this] { GroupBox3DblClick(); }); });
 
+    // Captured before FormCreate, so that a FormCreate that fails still leaves the close a
+    // settings file path in the start-up folder.
     StartDir = CurrentDir();
     try {
         FormCreate();
@@ -115,7 +116,6 @@ void TMainForm::FormCreate() {
     Polling->FMaxHold = -1000;
     Polling->FDisplayMode = 0;
     Link->ClearReceived();
-    StartDir = CurrentDir();
     setWindowTitle(QString::fromStdString(WindowCaption));
     Help->SetHelpFile(StartDir + "/QyxCntHELPe.chm");
     {
@@ -246,14 +246,6 @@ void TMainForm::Timer4Timer() {
 
 void TMainForm::Comm1CommReceive(char* buffer, uint32_t) {
     Link->Comm1CommReceive(buffer);
-}
-
-int32_t TMainForm::ChgDataToV(int16_t value, int16_t distance, int16_t mode) const {
-    return ::ChgDataToV(value, distance, mode);
-}
-
-int16_t TMainForm::ChgVToData(int16_t value, int16_t distance, int16_t mode) const {
-    return ::ChgVToData(value, distance, mode);
 }
 
 void TMainForm::ShowSettings() {

@@ -56,8 +56,6 @@ public:
     void Timer4Timer();
     void Comm1CommReceive(char* buffer, uint32_t size);
 
-    int32_t ChgDataToV(int16_t value, int16_t distance, int16_t mode) const;
-    int16_t ChgVToData(int16_t value, int16_t distance, int16_t mode) const;
     void ShowSettings();
 
     // Parts, public for the handlers' classes and the tests.

@@ -60,60 +60,44 @@ TCommFlowControls TComm::FlowControls() const {
     return TCommFlowControls::FromBits(FFlowControls.load(std::memory_order_relaxed));
 }
 
-void TComm::SetBaudRate(uint32_t value) {
-    if (value != FBaudRate) {
-        FBaudRate = value;
+template <typename Field, typename Value> void TComm::StoreSetting(Field& field, Value value) {
+    if (value != field) {
+        field = value;
         SetDcb();
     }
+}
+
+void TComm::SetBaudRate(uint32_t value) {
+    StoreSetting(FBaudRate, value);
 }
 
 void TComm::SetByteSize(TCommByteSize value) {
-    if (value != FByteSize) {
-        FByteSize = value;
-        SetDcb();
-    }
+    StoreSetting(FByteSize, value);
 }
 
 void TComm::SetParity(TCommParity value) {
-    if (value != FParity) {
-        FParity = value;
-        SetDcb();
-    }
+    StoreSetting(FParity, value);
 }
 
 void TComm::SetStopBits(TCommStopBits value) {
-    if (value != FStopBits) {
-        FStopBits = value;
-        SetDcb();
-    }
+    StoreSetting(FStopBits, value);
 }
 
 void TComm::SetFlowControls(TCommFlowControls value) {
-    if (value != FlowControls()) {
-        FFlowControls.store(value.ToBits(), std::memory_order_relaxed);
-        SetDcb();
-    }
+    // Held as bits in an atomic: the transmit worker reads it while a setter may run.
+    StoreSetting(FFlowControls, value.ToBits());
 }
 
 void TComm::SetDsrSens(uint32_t value) {
-    if (value != FDsrSens) {
-        FDsrSens = value;
-        SetDcb();
-    }
+    StoreSetting(FDsrSens, value);
 }
 
 void TComm::SetQueXonLim(uint16_t value) {
-    if (value != FQueXonLim) {
-        FQueXonLim = value;
-        SetDcb();
-    }
+    StoreSetting(FQueXonLim, value);
 }
 
 void TComm::SetQueXoffLim(uint16_t value) {
-    if (value != FQueXoffLim) {
-        FQueXoffLim = value;
-        SetDcb();
-    }
+    StoreSetting(FQueXoffLim, value);
 }
 
 int TComm::ApplyDcb() {

@@ -125,6 +125,9 @@ private:
     friend class TSendThread;
 
     int ApplyDcb();
+    // The setters' common step: a value that differs from the one held is stored and the
+    // settings are applied to an open port at once (SetDcb, result ignored).
+    template <typename Field, typename Value> void StoreSetting(Field& field, Value value);
     void ReleaseHandles();
     bool ModemStatus(int* lines) const;
     bool Closing() const { return FClosing.load(std::memory_order_acquire); }

@@ -1,5 +1,7 @@
 #include "comm/CommError.h"
 
+#include "comm/TextTrim.h"
+
 #include <cstring>
 
 const char* const kNotCommDeviceText = " is not Comm device.";
@@ -16,18 +18,18 @@ namespace {
     return result == 0 ? buf : "Unknown error";
 }
 
+// What the system's messages may end in: control characters, blanks and the full stop.
+bool IsTrailingJunk(char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7F || c == ' ' || c == '.';
+}
+
 } // namespace
 
 std::string TrimSystemErrorText(std::string text) {
     if (text.size() > 256)
         text.resize(256);
-    while (!text.empty()) {
-        const unsigned char c = static_cast<unsigned char>(text.back());
-        if (c < 0x20 || c == 0x7F || c == ' ' || c == '.')
-            text.pop_back();
-        else
-            break;
-    }
+    text.resize(TrimRightIf(text, IsTrailingJunk).size());
     return text;
 }
 

@@ -1,5 +1,8 @@
 #include "dialogs/DialogLook.h"
 
+#include "platform/WindowFont.h"
+
+#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,9 +15,7 @@ TFixedDialog::TFixedDialog(const QString& caption, int clientWidth, int clientHe
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setWindowTitle(caption);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
-    setFont(font);
+    SetWindowFont(*this);
     setFixedSize(clientWidth, clientHeight);
     setSizeGripEnabled(false);
     setModal(true);
@@ -50,6 +51,28 @@ void TFixedDialog::SetTabOrder(std::initializer_list<QWidget*> controls) {
 void TFixedDialog::Name(std::initializer_list<std::pair<QWidget*, const char*>> controls) {
     for (const auto& [w, name] : controls)
         w->setObjectName(QString::fromLatin1(name));
+}
+
+std::pair<QPushButton*, QPushButton*> TFixedDialog::PlaceOkCancel(int okLeft, int cancelLeft,
+                                                                  int top) {
+    QPushButton* ok = PlaceButton(QStringLiteral("OK"), okLeft, top, 81, 25, this);
+    ok->setDefault(true);
+    QPushButton* cancel = PlaceButton(QStringLiteral("Cancel"), cancelLeft, top, 81, 25, this);
+    // accept() is virtual: a dialog that checks its entries first gets its own.
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    return {ok, cancel};
+}
+
+QComboBox* PlaceEditCombo(const QStringList& items, int left, int top, int width, int height,
+                          QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setGeometry(left, top, width, height);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->addItems(items);
+    return box;
 }
 
 QLabel* PlaceLabel(const QString& text, int left, int top, QWidget* parent) {

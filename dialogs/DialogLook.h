@@ -4,9 +4,12 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
+class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -21,6 +24,9 @@ protected:
     void SetTabOrder(std::initializer_list<QWidget*> controls);
     // Gives each control its designer name (the object name), for tools and tests.
     static void Name(std::initializer_list<std::pair<QWidget*, const char*>> controls);
+    // OK (the default button) and Cancel, 81 x 25 on one row, ending the dialog through
+    // accept() (a dialog's own check included) and reject().
+    std::pair<QPushButton*, QPushButton*> PlaceOkCancel(int okLeft, int cancelLeft, int top);
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -33,5 +39,9 @@ QLabel* PlaceLabel(const QString& text, int left, int top, QWidget* parent);
 // A push button at the given place.
 QPushButton* PlaceButton(const QString& text, int left, int top, int width, int height,
                          QWidget* parent);
+// An editable combo box offering `items`. Its text changes only by the operator's keys or the
+// program: nothing typed is added to the list and nothing is completed from it.
+QComboBox* PlaceEditCombo(const QStringList& items, int left, int top, int width, int height,
+                          QWidget* parent);
 // A panel with a raised bevel; with loweredOuter a lowered bevel around it as well.
 QFrame* PlacePanel(int left, int top, int width, int height, bool loweredOuter, QWidget* parent);

@@ -15,14 +15,9 @@ THsetupDlg::THsetupDlg(QWidget* parent)
     Panel1 = PlacePanel(12, 16, 265, 209, true, this);
 
     Label2 = PlaceLabel(QStringLiteral("Log interval (ms)"), 20, 24, Panel1);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setGeometry(152, 20, 85, 23);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    // What the operator types is what is read: no completion from the list.
-    ComboBox1->setCompleter(nullptr);
-    ComboBox1->addItems({"100", "200", "500", "1000", "2000", "5000", "10000", "30000", "60000",
-                         "300000", "600000", "1800000", "3600000"});
+    ComboBox1 = PlaceEditCombo({"100", "200", "500", "1000", "2000", "5000", "10000", "30000",
+                                "60000", "300000", "600000", "1800000", "3600000"},
+                               152, 20, 85, 23, Panel1);
 
     RadioGroup2 =
         new TRadioGroup(QStringLiteral(" Display data form "),
@@ -36,11 +31,7 @@ THsetupDlg::THsetupDlg(QWidget* parent)
     RadioGroup1->setGeometry(16, 104, 225, 93);
     RadioGroup1->SetItemIndex(0);
 
-    OKBtn = PlaceButton(QStringLiteral("OK"), 44, 244, 81, 25, this);
-    OKBtn->setDefault(true);
-    CancelBtn = PlaceButton(QStringLiteral("Cancel"), 168, 244, 81, 25, this);
-    connect(OKBtn, &QPushButton::clicked, this, &THsetupDlg::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(OKBtn, CancelBtn) = PlaceOkCancel(44, 168, 244);
 
     SetTabOrder({OKBtn, CancelBtn, ComboBox1, RadioGroup1->Button(0), RadioGroup1->Button(1),
                  RadioGroup1->Button(2), RadioGroup2->Button(0), RadioGroup2->Button(1)});
@@ -82,8 +73,7 @@ void THsetupDlg::accept() {
     int32_t ms = 0;
     QString problem;
     if (!ReadLogInterval(ms, &problem)) {
-        ShowMessageBox({problem, QStringLiteral("QYX Control"), TMsgButtons::Ok, TMsgIcon::Warning},
-                       this);
+        ShowMessageBox({problem, AppTitle(), TMsgButtons::Ok, TMsgIcon::Warning}, this);
         ComboBox1->setFocus(Qt::OtherFocusReason);
         ComboBox1->lineEdit()->selectAll();
         return; // stays open with the operator's entry

@@ -46,13 +46,7 @@ TMsetupDlg::TMsetupDlg(QWidget* parent)
     Edit3 = PlaceEdit(196, 84, 89, 23, panel);
 
     Label2 = PlaceLabel(QStringLiteral("Data output interval \"v\" (ms)"), 32, 120, panel);
-    ComboBox2 = new QComboBox(panel);
-    ComboBox2->setGeometry(196, 116, 89, 23);
-    ComboBox2->setEditable(true);
-    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
-    // What the operator types is what is read: no completion from the list.
-    ComboBox2->setCompleter(nullptr);
-    ComboBox2->addItems({"100", "200", "500", "1000"});
+    ComboBox2 = PlaceEditCombo({"100", "200", "500", "1000"}, 196, 116, 89, 23, panel);
     ComboBox2->setEditText(QString());
 
     CheckBox2 = PlaceCheckBox(QStringLiteral("Data output \"t\""), 312, 120, panel);
@@ -66,11 +60,7 @@ TMsetupDlg::TMsetupDlg(QWidget* parent)
     Label3 = PlaceLabel(QStringLiteral("Upper limit \"a\" (V)"), 208, 56, GroupBox1);
     Edit1 = PlaceEdit(312, 52, 65, 23, GroupBox1);
 
-    OKBtn = PlaceButton(QStringLiteral("OK"), 116, 293, 81, 25, this);
-    OKBtn->setDefault(true);
-    CancelBtn = PlaceButton(QStringLiteral("Cancel"), 284, 293, 81, 25, this);
-    connect(OKBtn, &QPushButton::clicked, this, &TMsetupDlg::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(OKBtn, CancelBtn) = PlaceOkCancel(116, 284, 293);
 
     // The panel first (mode, distance, interval, data output, then the comparison group),
     // then OK and Cancel.
@@ -230,8 +220,7 @@ void TMsetupDlg::accept() {
     QString problem;
     QWidget* field = nullptr;
     if (!ReadEntries(entries, &problem, &field)) {
-        ShowMessageBox({problem, QStringLiteral("QYX Control"), TMsgButtons::Ok, TMsgIcon::Warning},
-                       this);
+        ShowMessageBox({problem, AppTitle(), TMsgButtons::Ok, TMsgIcon::Warning}, this);
         if (field) {
             field->setFocus(Qt::OtherFocusReason);
             if (auto* edit = qobject_cast<QLineEdit*>(field))

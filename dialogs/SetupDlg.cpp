@@ -18,20 +18,12 @@ TSetupDlg::TSetupDlg(QWidget* parent)
     Label2 = PlaceLabel(QStringLiteral("Port No."), 44, 48, this);
     Label2->resize(44, 15);
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setGeometry(128, 44, 89, 23);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    // The text must change only by the operator's own keys: no completion from the list.
-    ComboBox1->setCompleter(nullptr);
+    QStringList ports;
     for (int n = 1; n <= 8; ++n)
-        ComboBox1->addItem(QStringLiteral("COM%1").arg(n));
+        ports << QStringLiteral("COM%1").arg(n);
+    ComboBox1 = PlaceEditCombo(ports, 128, 44, 89, 23, this);
 
-    OKBtn = PlaceButton(QStringLiteral("OK"), 28, 108, 81, 25, this);
-    OKBtn->setDefault(true);
-    CancelBtn = PlaceButton(QStringLiteral("Cancel"), 140, 108, 81, 25, this);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    std::tie(OKBtn, CancelBtn) = PlaceOkCancel(28, 140, 108);
 
     SetTabOrder({OKBtn, CancelBtn, ComboBox1});
     Name({{Bevel1, "Bevel1"},

@@ -1,6 +1,7 @@
 #include "log/LogForm.h"
 
 #include "platform/Guard.h"
+#include "platform/WindowFont.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -14,9 +15,7 @@ TLogForm::TLogForm(QWidget* mainWindow)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral(" QYX Log"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
-    setFont(font);
+    SetWindowFont(*this);
 
     Memo1 = new TLogMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));

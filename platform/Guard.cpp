@@ -6,5 +6,5 @@ void ReportException(const std::string& message) {
     QString text = QString::fromStdString(message);
     if (!text.endsWith('.'))
         text += '.';
-    ShowMessageBox({text, QStringLiteral("QYX Control"), TMsgButtons::Ok, TMsgIcon::Error});
+    ShowMessageBox({text, AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
 }

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "comm/TextTrim.h"
 #include "platform/SafeFile.h"
 #include "platform/StrToInt.h"
 
@@ -24,13 +25,9 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Names and values lose the blanks around them, and a CR left at the end.
 std::string_view Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && (IsBlank(s[e - 1]) || s[e - 1] == '\r'))
-        --e;
-    return s.substr(b, e - b);
+    return TrimRight(TrimLeft(s, " \t"), " \t\r");
 }
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -7,6 +7,11 @@
 
 class QWidget;
 
+// The application title: the task bar's name of the program and the caption of its own boxes.
+inline QString AppTitle() {
+    return QStringLiteral("QYX Control");
+}
+
 enum class TMsgIcon { None, Error, Information, Warning, Question };
 enum class TMsgButtons { Ok, YesNo, YesNoCancel };
 enum class TMsgResult { Ok, Yes, No, Cancel };

@@ -1,5 +1,6 @@
 #include "platform/TimeText.h"
 
+#include "comm/TextTrim.h"
 #include "platform/LocaleCharset.h"
 
 #include <cstring>
@@ -54,15 +55,6 @@ std::string Expand(const std::string& format, const std::string& ampmFormat, int
     return out;
 }
 
-std::string TrimBlanks(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.substr(b, e - b);
-}
-
 std::string AsciiLower(std::string s) {
     for (char& ch : s)
         if (ch >= 'A' && ch <= 'Z')
@@ -102,8 +94,8 @@ TimeFormat FormatFromPattern(const std::string& pattern, std::string am, std::st
     }
     if (!haveHour)
         return TimeFormat();
-    am = TrimBlanks(am);
-    pm = TrimBlanks(pm);
+    am = std::string(Trim(am, " \t"));
+    pm = std::string(Trim(pm, " \t"));
     if (lowerDesignator) {
         am = AsciiLower(am);
         pm = AsciiLower(pm);

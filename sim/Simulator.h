@@ -77,6 +77,4 @@ private:
     std::unique_ptr<Impl> FImpl;
 };
 
-std::string EscapeBytes(const std::string&); // "0t\r" -> "0t\\r", non-printables \xNN
-
 } // namespace qysim

@@ -146,6 +146,46 @@ TEST(DialogLook, ButtonsEndTheDialogWithTheirResults) {
     EXPECT_EQ(ExecAndEnd(display, [&](QDialog&) { Click(display.CancelBtn); }), QDialog::Rejected);
 }
 
+// Typing the start of an item leaves what was typed (no completion) and adds nothing to the
+// list, in each dialog's editable box.
+TEST(DialogLook, EditableBoxesKeepWhatIsTypedAndTheirLists) {
+    TMessageBoxRecorder boxes;
+    THsetupDlg display(nullptr);
+    TMsetupDlg monitor(nullptr);
+    TSetupDlg setup(nullptr);
+    // The port box takes only whole port names, key by key: start from one and type on to a
+    // name the list does not hold.
+    const struct {
+        const char* name;
+        QComboBox* box;
+        QString start, keys;
+    } cases[] = {
+        {"display", display.ComboBox1, "", "10"},
+        {"monitor", monitor.ComboBox2, "", "10"},
+        {"communication", setup.ComboBox1, "COM1", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Completion runs only in a window that has the focus.
+        QWidget* window = c.box->window();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const QStringList before = Items(c.box);
+        c.box->setEditText(c.start);
+        c.box->lineEdit()->setFocus();
+        c.box->lineEdit()->end(false);
+        QTest::keyClicks(c.box->lineEdit(), c.keys);
+        EXPECT_EQ(c.box->currentText(), c.start + c.keys);
+        EXPECT_EQ(c.box->lineEdit()->selectedText(), QString());
+        // Hidden, so that Enter reaches only the box and not the dialog's OK.
+        window->hide();
+        QTest::keyClick(c.box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(Items(c.box), before);
+    }
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
 // From the control that has the focus at the first opening, Tab visits the rest in the
 // dialog's order and comes back round.
 static std::vector<std::string> TabWalk(QDialog& dialog, size_t steps) {
