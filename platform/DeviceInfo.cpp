@@ -1,5 +1,7 @@
 #include "platform/DeviceInfo.h"
 
+#include "comm/TextTrim.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,9 +18,7 @@ std::string Attribute(const fs::path& file) {
     std::string line;
     if (!in || !std::getline(in, line))
         return {};
-    const auto notBlank = [](char c) { return c != ' ' && c != '\t' && c != '\r'; };
-    line.erase(line.begin(), std::find_if(line.begin(), line.end(), notBlank));
-    line.erase(std::find_if(line.rbegin(), line.rend(), notBlank).base(), line.end());
+    line = std::string(Trim(line, " \t\r"));
     if (line.size() > 200)
         line.resize(200);
     return line;

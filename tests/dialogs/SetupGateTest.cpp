@@ -66,12 +66,15 @@ protected:
     void ExpectNoOtherDialog(const QDialog* running, const TEveryShowing& comm,
                              const TEveryShowing& monitor, const TEveryShowing& display) {
         const TMainForm& f = W->Form();
-        if (running != f.SetupDlg)
+        if (running != f.SetupDlg) {
             EXPECT_EQ(comm.Showings(), 0) << "a communication setup started inside";
-        if (running != f.MsetupDlg)
+        }
+        if (running != f.MsetupDlg) {
             EXPECT_EQ(monitor.Showings(), 0) << "a monitor setup started inside";
-        if (running != f.HsetupDlg)
+        }
+        if (running != f.HsetupDlg) {
             EXPECT_EQ(display.Showings(), 0) << "a display setup started inside";
+        }
     }
 };
 

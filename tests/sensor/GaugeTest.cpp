@@ -33,8 +33,9 @@ TEST(GaugeTest, UpperGaugeFillsFromTheZeroLine) {
         EXPECT_EQ(g.PercentDone(), c.percent) << c.value;
         const QImage img = Render(g);
         EXPECT_EQ(FilledRows(img, red), c.rows) << c.value;
-        if (c.rows > 0) // filled from the bottom edge
+        if (c.rows > 0) { // filled from the bottom edge
             EXPECT_EQ(QColor(img.pixel(14, 111)), red) << c.value;
+        }
     }
     EXPECT_EQ(g.Progress(), 549);
 }
