@@ -239,8 +239,8 @@ void TMainForm::Timer4Timer() {
     Link->Timer4Timer();
 }
 
-void TMainForm::Comm1CommReceive(char* buffer, uint32_t) {
-    Link->Comm1CommReceive(buffer);
+void TMainForm::Comm1CommReceive(char* buffer, uint32_t size) {
+    Link->Comm1CommReceive(buffer, size);
 }
 
 int32_t TMainForm::ChgDataToV(int16_t value, int16_t distance, int16_t mode) const {
