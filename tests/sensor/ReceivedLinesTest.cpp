@@ -6,7 +6,6 @@
 
 #include <QEventLoop>
 #include <QTimer>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -220,7 +219,16 @@ TEST_F(ReceivedLinesTest, TheBoundDropsWholeLinesOnly) {
     std::string stream;
     for (int i = 0; i < 30000; ++i)
         stream += std::to_string(100000 + i) + "\r\n";
-    Send(stream);
+    // The text piles up in the working text over many hand-offs while a box holds the wait,
+    // in pieces that end inside lines.
+    QTimer::singleShot(0, [&] {
+        QEventLoop box;
+        const size_t piece = 7777;
+        for (size_t off = 0, k = 0; off < stream.size(); off += piece, ++k)
+            SendLater(int(20 * k), stream.substr(off, piece));
+        QTimer::singleShot(int(20 * (stream.size() / piece) + 500), &box, &QEventLoop::quit);
+        box.exec();
+    });
     int previous = 0, count = 0;
     while (previous != 129999) {
         const TLineResult r = Link->ReadReplyLine(1);
@@ -234,6 +242,7 @@ TEST_F(ReceivedLinesTest, TheBoundDropsWholeLinesOnly) {
     }
     // Lines were dropped: the text was bounded, not read in full.
     EXPECT_LT(count, 30000);
+    EXPECT_TRUE(Boxes->Boxes.empty());
 }
 
 // The port with its deliveries held back, so bytes can wait in the port's input queue.
