@@ -244,8 +244,8 @@ void TMainForm::Timer4Timer() {
     Link->Timer4Timer();
 }
 
-void TMainForm::Comm1CommReceive(char* buffer, uint32_t) {
-    Link->Comm1CommReceive(buffer);
+void TMainForm::Comm1CommReceive(char* buffer, uint32_t size) {
+    Link->Comm1CommReceive(buffer, size);
 }
 
 void TMainForm::ShowSettings() {

@@ -5,6 +5,7 @@
 #include "sensor/MainDisplay.h"
 #include "sensor/Protocol.h"
 #include "sensor/SensorLink.h"
+#include "sensor/SensorLinkLines.h"
 
 namespace {
 // Starts the polling timer again on every way out of a tick, exceptions included.
@@ -54,13 +55,18 @@ void TPollingCycle::ReadingPass() {
         FDisplay.ShowReading(QStringLiteral("- - - "), 0);
         return;
     }
-    if (FLink.ReadReplyLine(0).kind == TLineResult::Failed)
+    // Lines that waited behind a box or a slow tick are old: show the newest, but let the
+    // holds see every one of them.
+    const TLineResult r =
+        FLink.ReadNewestDataLine([this](const uint8_t* line) { FeedHolds(ParseDataLine(line)); });
+    if (r.kind == TLineResult::Failed)
+        return;
+    // A line with lost bytes is two lines run together, and a line that begins with a
+    // lower-case letter is an acknowledgement: neither is a reading.
+    if (r.lost || IsLowerLetter(FLink.FLineBuf[0][0]))
         return;
     FReading = ParseDataLine(FLink.FLineBuf[0], [] { ProcessMessages(); });
-    if (FReading < FMinHold)
-        FMinHold = FReading;
-    if (FReading > FMaxHold)
-        FMaxHold = FReading;
+    FeedHolds(FReading);
     const int16_t v = FDisplayMode == 1 ? FMaxHold : FDisplayMode == 2 ? FMinHold : FReading;
     if (v == OverRangeValue) {
         FDisplay.ShowReading(QStringLiteral("OVER RANGE"), 24);
@@ -73,6 +79,13 @@ void TPollingCycle::ReadingPass() {
     FDisplay.ShowReading(text, 32);
     FDisplay.SetGauges(v);
     FDisplay.SetLamps(v > FSettings.FUpperLimit, v < FSettings.FLowerLimit);
+}
+
+void TPollingCycle::FeedHolds(int16_t reading) {
+    if (reading < FMinHold)
+        FMinHold = reading;
+    if (reading > FMaxHold)
+        FMaxHold = reading;
 }
 
 void TPollingCycle::N7Click() {

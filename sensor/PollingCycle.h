@@ -31,6 +31,7 @@ public:
 private:
     void SettingsPass();
     void ReadingPass();
+    void FeedHolds(int16_t reading);
 
     TSensorLink& FLink;
     TSensorSettings& FSettings;

@@ -4,20 +4,41 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop.h"
 #include "platform/Timer.h"
+#include "sensor/SensorLinkLines.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 TSensorLink::TSensorLink(TComm& comm, TTimer& timer3, const int32_t& debugMode,
                          const TSensorSettings& settings)
     : FComm(comm), FTimer3(timer3), FDebugMode(debugMode), FSettings(settings) {}
 
-void TSensorLink::Comm1CommReceive(const char* buffer) {
+static_assert(TSensorLink::LineCapacity == LineBufCapacity, "one line size");
+
+namespace {
+// RAII: the letter a wait looks for, restored for the wait around it.
+struct TAwaiting {
+    std::atomic<char>& slot;
+    char old;
+    TAwaiting(std::atomic<char>& s, char letter) : slot(s), old(s.exchange(letter)) {}
+    ~TAwaiting() { slot = old; }
+};
+} // namespace
+
+void TSensorLink::Comm1CommReceive(const char* buffer, uint32_t size) {
     std::string text = FHoldBack.Append(buffer);
+    // Bytes after a zero byte are lost; mark the spot so the line they belonged to is not
+    // joined to the next one as if it were whole.
+    if (buffer && std::strlen(buffer) < size)
+        text += LostMark;
     if (text.empty())
         return;
     std::lock_guard<std::mutex> lock(FRxLock);
     FRxPending += text;
+    // Timer4 is stopped while some setups run: keep the pending text bounded as well.
+    if (FRxPending.size() > MaxRxText)
+        BoundRxText(FRxPending, 0, MaxRxText, FAwaited.load(), true);
 }
 
 void TSensorLink::Timer4Timer() {
@@ -34,14 +55,10 @@ void TSensorLink::Timer4Timer() {
         FRxPos = 0;
     }
     FRxText += moved;
-    // A sensor that sends faster than one line per tick would grow the text without end: keep
-    // the newest whole lines only.
-    if (FRxText.size() > MaxRxText) {
-        size_t cut = FRxText.size() - MaxRxText / 2;
-        const size_t cr = FRxText.find(char(CR), cut);
-        cut = cr == std::string::npos ? cut : cr + 1;
-        FRxText.erase(0, cut);
-    }
+    // A sensor that sends faster than the reader takes would grow the text without end; the
+    // bound drops old data lines first and never the reply a wait needs.
+    if (FRxText.size() > MaxRxText)
+        BoundRxText(FRxText, 0, MaxRxText, FAwaited.load(), false);
     FMaxBacklog = std::max(FMaxBacklog, FRxText.size());
 }
 
@@ -50,6 +67,11 @@ void TSensorLink::ClearReceived() {
     FRxPos = 0;
     std::lock_guard<std::mutex> lock(FRxLock);
     FRxPending.clear();
+}
+
+size_t TSensorLink::RxPendingSize() {
+    std::lock_guard<std::mutex> lock(FRxLock);
+    return FRxPending.size();
 }
 
 size_t TSensorLink::TakeMaxBacklog() {
@@ -92,47 +114,79 @@ void TSensorLink::ResumeWaitTimeout() {
 }
 
 TLineResult TSensorLink::ReadReplyLine(int index) {
+    return ReadLine(index, nullptr);
+}
+
+TLineResult TSensorLink::ReadNewestDataLine(const TDroppedLine& dropped) {
+    return ReadLine(0, &dropped);
+}
+
+void TSensorLink::SkipToNewestDataLine(const TDroppedLine& dropped) {
+    std::vector<TRxLine> lines;
+    TRxLine l;
+    for (size_t pos = FRxPos; ScanRxLine(FRxText, pos, l); pos = l.end + 1)
+        lines.push_back(l);
+    if (lines.size() < 2)
+        return;
+    size_t newest = lines.size();
+    for (size_t k = lines.size(); k-- > 0;)
+        if (KindOf(lines[k]) == TRxLineKind::Data) {
+            newest = k;
+            break;
+        }
+    if (newest == lines.size() || newest == 0)
+        return;
+    uint8_t text[LineCapacity];
+    for (size_t k = 0; k < newest; ++k)
+        if (KindOf(lines[k]) == TRxLineKind::Data) {
+            CopyRxLine(FRxText, lines[k], text);
+            dropped(text);
+        }
+    FRxPos = lines[newest].begin;
+}
+
+TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
     ++FWaitDepth;
     ArmTimeout();
-    // The line is gathered aside and stored only when complete, so a wait that fails leaves
-    // the buffer with the last whole line (and a reply buffer's filler) intact.
-    uint8_t line[LineCapacity];
-    int count = 0;
+    // A line is taken only once its CR has come, so a wait that fails leaves the buffer with
+    // the last whole line (and a reply buffer's filler) and the unfinished line in the text.
     TLineResult result;
     for (bool firstPass = true;; firstPass = false) {
-        if (firstPass || RxAvailable())
+        if (firstPass)
             ProcessMessages();
         else
-            ProcessMessagesWait(); // nothing to take: sleep until the next event
+            ProcessMessagesWait(); // no complete line yet: sleep until the next event
+        if (FWaitState == WaitClosing) {
+            result.kind = TLineResult::Failed;
+            break;
+        }
+        TRxLine line;
+        bool complete = ScanRxLine(FRxText, FRxPos, line);
+        while (complete && KindOf(line) == TRxLineKind::OverLong) {
+            FRxPos = line.end + 1;
+            complete = ScanRxLine(FRxText, FRxPos, line);
+        }
+        if (complete && dropped) {
+            SkipToNewestDataLine(*dropped);
+            complete = ScanRxLine(FRxText, FRxPos, line);
+        }
+        // Checked before the countdown: a line that came while a box kept this wait from
+        // taking it is an answer, not a silent sensor.
+        if (complete) {
+            if (line.lost)
+                result.lost = true;
+            else
+                CopyRxLine(FRxText, line, FLineBuf[index]);
+            FRxPos = line.end + 1;
+            result.kind = TLineResult::Line;
+            result.length = line.count;
+            break;
+        }
         if (FWaitState == WaitTimedOut && FDebugMode == 0) {
             ShowMessageBox({QStringLiteral("No responce from QY Sensor    "),
                             QStringLiteral("Communication error"), TMsgButtons::Ok,
                             TMsgIcon::Error});
             result.kind = TLineResult::Failed;
-            break;
-        }
-        if (FWaitState == WaitClosing) {
-            result.kind = TLineResult::Failed;
-            break;
-        }
-        bool complete = false;
-        while (RxAvailable()) {
-            const uint8_t c = uint8_t(FRxText[FRxPos++]);
-            if (c == CR) {
-                complete = true;
-                break;
-            }
-            if (c == LF)
-                continue;
-            // Past 127 characters the rest of the line is dropped up to its CR.
-            if (count < LineCapacity - 1)
-                line[count++] = c;
-        }
-        if (complete) {
-            line[count] = 0;
-            std::memcpy(FLineBuf[index], line, size_t(count) + 1);
-            result.kind = TLineResult::Line;
-            result.length = count;
             break;
         }
         if (FSettings.FDataOutput == 0 && index == 0) {
@@ -152,16 +206,18 @@ TLineResult TSensorLink::ReadReplyLine(int index) {
 }
 
 int TSensorLink::WaitForLetter(char letter) {
+    TAwaiting awaiting(FAwaited, letter);
     for (;;) {
         const TLineResult r = ReadReplyLine(1);
         if (!r.IsLine())
             return ReplyFailed;
-        if (FLineBuf[1][0] == uint8_t(letter))
+        if (!r.lost && FLineBuf[1][0] == uint8_t(letter))
             return ReplyOk;
     }
 }
 
 int TSensorLink::Query(char letter, int filler, bool purgeFirst, int16_t& field) {
+    TAwaiting awaiting(FAwaited, letter);
     BuildQueryFrame(FTxBuf, letter);
     if (purgeFirst)
         FComm.RxPurge();
@@ -173,7 +229,7 @@ int TSensorLink::Query(char letter, int filler, bool purgeFirst, int16_t& field)
         const TLineResult r = ReadReplyLine(1);
         if (!r.IsLine())
             return ReplyFailed;
-        if (FLineBuf[1][0] == uint8_t(letter)) {
+        if (!r.lost && FLineBuf[1][0] == uint8_t(letter)) {
             field = ParseReplyValue(letter, FLineBuf[1], size_t(r.length));
             return ReplyOk;
         }

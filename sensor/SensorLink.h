@@ -6,7 +6,9 @@
 #include "sensor/Protocol.h"
 #include "sensor/SensorSettings.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -19,6 +21,8 @@ struct TLineResult {
     enum Kind { Line, Failed, NoData };
     Kind kind = Failed;
     int length = 0;
+    // Bytes were lost inside the line: it ends the wait but its text is not stored.
+    bool lost = false;
     bool IsLine() const { return kind == Line; }
 };
 
@@ -35,8 +39,9 @@ public:
     TSensorLink(TComm& comm, TTimer& timer3, const int32_t& debugMode,
                 const TSensorSettings& settings);
 
-    // Receive worker: the serial component's OnCommReceive.
-    void Comm1CommReceive(const char* buffer);
+    // Receive worker: the serial component's OnCommReceive (size bytes were received; fewer
+    // before the first zero byte means bytes were lost there).
+    void Comm1CommReceive(const char* buffer, uint32_t size);
     // User-interface thread, every 100 ms: FRxPending -> FRxText.
     void Timer4Timer();
     // Empties FRxText, then FRxPending.
@@ -46,8 +51,14 @@ public:
 
     // Empties both receive texts, then writes the first n bytes of FTxBuf.
     void SendFrame(int n);
-    // Index 0: a data line into FLineBuf[0]; 1: a reply into FLineBuf[1].
+    // Index 0: a data line into FLineBuf[0]; 1: a reply into FLineBuf[1]. A line too long for
+    // the buffer is dropped as if it had not come.
     TLineResult ReadReplyLine(int index);
+    // The reading pass's wait: like ReadReplyLine(0), but whenever more than one complete line
+    // is waiting it takes the newest data line; each older data line it drops goes to
+    // dropped (zero-terminated), so the holds still see it.
+    using TDroppedLine = std::function<void(const uint8_t* line)>;
+    TLineResult ReadNewestDataLine(const TDroppedLine& dropped);
     // Reads lines until one begins with letter; ReplyOk or ReplyFailed.
     int WaitForLetter(char letter);
 
@@ -76,6 +87,7 @@ public:
     // Largest FRxText seen since the last call (for benchmarks).
     size_t TakeMaxBacklog();
     size_t RxTextSize() const { return FRxText.size() - FRxPos; }
+    size_t RxPendingSize();
 
     int32_t FWaitState = WaitIdle;
     uint8_t FLineBuf[2][LineCapacity] = {};
@@ -83,9 +95,10 @@ public:
 
 private:
     int Query(char letter, int filler, bool purgeFirst, int16_t& field);
+    TLineResult ReadLine(int index, const TDroppedLine* dropped);
+    void SkipToNewestDataLine(const TDroppedLine& dropped);
     void WriteRaw(int n);
 
-    bool RxAvailable() const { return FRxPos < FRxText.size(); }
     void ArmTimeout();
 
     TComm& FComm;
@@ -99,5 +112,7 @@ private:
     std::string FRxPending;      // appended by the receive worker
     MultibyteHoldBack FHoldBack; // receive worker only (PendingLeadByte's successor)
     int FWaitDepth = 0;
+    // The letter a query waits for (0: none); read by the receive worker's bound too.
+    std::atomic<char> FAwaited{0};
     size_t FMaxBacklog = 0;
 };

@@ -1,9 +1,11 @@
 // From the moment the simulator writes a data line to the moment the reading label shows it,
 // with the simulator at the 100 ms interval: latency percentiles, the largest backlog of the
-// working receive text, and the program's processor time against a baseline run of the
-// simulator with a plain reader in the same process.
+// working receive text, and the program's processor time against two baselines of the same
+// run (the simulator with a plain reader; a minimal widget program setting one label's text 10
+// times a second). Then the age of the shown reading after a modal pause inside the reading
+// wait, and under a sensor sending 20 lines a second.
 //
-//   bench_reading_latency [seconds]   (default 60)
+//   bench_reading_latency [seconds] [pause seconds]   (defaults 60 and 30)
 #include "app/Globals.h"
 #include "app/MainForm.h"
 #include "platform/CommHostQt.h"
@@ -15,13 +17,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/resource.h>
@@ -80,10 +86,75 @@ double BaselineCpu(int seconds) {
     close(fd);
     return cpu;
 }
+// A minimal Qt Widgets program: one label whose text changes 10 times a second.
+double LabelBaselineCpu(int seconds) {
+    QLabel label;
+    label.resize(268, 57);
+    label.show();
+    int n = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { label.setText(QString::number(++n) + "V"); });
+    tick.start(100);
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    const double before = ProcessCpuSeconds();
+    loop.exec();
+    return ProcessCpuSeconds() - before;
+}
+
+struct Percentiles {
+    double median = 0, p99 = 0, max = 0;
+    size_t count = 0;
+};
+
+Percentiles Summarise(std::vector<double> v) {
+    Percentiles p;
+    p.count = v.size();
+    if (v.empty())
+        return p;
+    std::sort(v.begin(), v.end());
+    p.median = v[v.size() / 2];
+    p.p99 = v[size_t(0.99 * double(v.size() - 1))];
+    p.max = v.back();
+    return p;
+}
+
+void Print(const char* what, const Percentiles& p) {
+    std::printf("%s: %zu readings, median %.1f ms, p99 %.1f ms, max %.1f ms (p99 / 200 ms "
+                "target = %.2f)\n",
+                what, p.count, p.median, p.p99, p.max, p.p99 / 200.0);
+}
+
+// Runs the event loop for ms milliseconds.
+void RunFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A modal loop of ms milliseconds opened inside the reading pass's wait, as a box would be;
+// returns when it has ended.
+void PauseInsideTheWait(TMainForm& form, int ms) {
+    bool done = false;
+    auto tryNow = std::make_shared<std::function<void()>>();
+    *tryNow = [&form, &done, ms, tryNow] {
+        if (!form.Link->Waiting()) {
+            QTimer::singleShot(1, &form, *tryNow);
+            return;
+        }
+        RunFor(ms);
+        done = true;
+        *tryNow = nullptr;
+    };
+    QTimer::singleShot(0, &form, *tryNow);
+    while (!done)
+        RunFor(10);
+}
 } // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+    const int pauseSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
     QApplication app(argc, argv);
     SetMessageBoxHook([](const TMessageRequest& r) {
         std::fprintf(stderr, "box: %s\n", r.Text.toLocal8Bit().constData());
@@ -93,6 +164,9 @@ int main(int argc, char** argv) {
     std::printf("baseline: simulator with a plain reader for %d s ...\n", seconds);
     std::fflush(stdout);
     const double baselineCpu = BaselineCpu(seconds);
+    std::printf("baseline: one label set 10 times a second for %d s ...\n", seconds);
+    std::fflush(stdout);
+    const double labelCpu = LabelBaselineCpu(seconds);
 
     const QString dir = QDir::tempPath() + "/qyx-latency-bench";
     QDir().mkpath(dir);
@@ -117,30 +191,34 @@ int main(int argc, char** argv) {
     form.CreateDialogs();
 
     std::vector<double> latencyMs;
+    std::vector<double>* ages = nullptr; // the later phases' age of each shown reading
     size_t maxBacklog = 0;
     std::vector<size_t> backlogPerWindow;
     double cpuBefore = 0;
     bool measuring = false;
     QObject::connect(form.Display, &TMainDisplay::ReadingShown, [&](const QString& text) {
-        if (!measuring)
+        if (!measuring && !ages)
             return;
         const auto now = Clock::now();
         std::lock_guard<std::mutex> g(lock);
         auto it = sentAt.find(text.toStdString());
         if (it != sentAt.end()) {
-            latencyMs.push_back(
-                std::chrono::duration<double, std::milli>(now - it->second).count());
+            const double age = std::chrono::duration<double, std::milli>(now - it->second).count();
+            (ages ? *ages : latencyMs).push_back(age);
             sentAt.erase(it);
         }
     });
-    // Warm up until the settings pass is through, then measure.
+    // Warm up until the settings pass is through, then measure. (Quitting the application
+    // would close the window.)
+    QEventLoop steadyLoop;
     QTimer warm;
     QObject::connect(&warm, &QTimer::timeout, [&] {
         if (form.Timer2->Tag != 0 && !measuring) {
+            warm.stop();
             measuring = true;
             cpuBefore = ProcessCpuSeconds();
             form.Link->TakeMaxBacklog();
-            QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+            QTimer::singleShot(seconds * 1000, &steadyLoop, &QEventLoop::quit);
         }
     });
     warm.start(50);
@@ -153,29 +231,74 @@ int main(int argc, char** argv) {
         maxBacklog = std::max(maxBacklog, b);
     });
     backlog.start(seconds * 100); // ten windows over the run
-    app.exec();
+    steadyLoop.exec();
     const double programCpu = ProcessCpuSeconds() - cpuBefore;
+    measuring = false;
+    backlog.stop();
+
+    // A box left open inside the reading wait, then OK: the age of each shown reading from one
+    // second after it closed.
+    std::printf("pause: a modal loop of %d s inside the reading wait ...\n", pauseSeconds);
+    std::fflush(stdout);
+    PauseInsideTheWait(form, pauseSeconds * 1000);
+    form.Link->TakeMaxBacklog();
+    RunFor(1000);
+    std::vector<double> afterPause;
+    ages = &afterPause;
+    RunFor(10000);
+    ages = nullptr;
+    const size_t pauseBacklog = form.Link->TakeMaxBacklog();
+
+    // A sensor twice as fast as the fastest interval: the simulator's 10 lines a second plus
+    // as many again put on the line between them.
+    std::printf("stress: 20 lines a second for %d s ...\n", seconds);
+    std::fflush(stdout);
+    int extra = 0;
+    QTimer inject;
+    QObject::connect(&inject, &QTimer::timeout, [&] {
+        const int v = 460 + extra++ % 500;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            sentAt[std::to_string(v * 10) + "V"] = Clock::now();
+        }
+        sim.Inject(std::to_string(v) + "\r\n");
+    });
+    inject.start(100);
+    RunFor(1000);
+    form.Link->TakeMaxBacklog();
+    std::vector<double> fast;
+    ages = &fast;
+    RunFor(seconds * 1000);
+    ages = nullptr;
+    inject.stop();
+    const size_t fastBacklog = form.Link->TakeMaxBacklog();
+    const uint64_t linesSent = sim.DataLinesSent();
+
     form.Link->FWaitState = WaitClosing;
     form.close();
 
-    std::sort(latencyMs.begin(), latencyMs.end());
-    auto pct = [&](double p) {
-        return latencyMs.empty() ? 0.0 : latencyMs[size_t(p * double(latencyMs.size() - 1))];
-    };
-    std::printf("readings shown: %zu in %d s (data lines every 100 ms)\n", latencyMs.size(),
-                seconds);
+    const Percentiles steady = Summarise(latencyMs);
+    std::printf("readings shown: %zu in %d s (data lines every 100 ms)\n", steady.count, seconds);
     std::printf("latency line written -> label: median %.1f ms, p99 %.1f ms, max %.1f ms "
                 "(design bound 190 ms: p99/bound = %.2f)\n",
-                pct(0.5), pct(0.99), latencyMs.empty() ? 0.0 : latencyMs.back(), pct(0.99) / 190.0);
+                steady.median, steady.p99, steady.max, steady.p99 / 190.0);
+    Print("age of the shown reading from 1 s after a pause", Summarise(afterPause));
+    std::printf("  largest receive backlog from the end of the pause: %zu bytes\n", pauseBacklog);
+    Print("age of the shown reading at 20 lines/s", Summarise(fast));
+    std::printf("  largest receive backlog: %zu bytes; simulator lines %llu + injected %d\n",
+                fastBacklog, static_cast<unsigned long long>(linesSent), extra);
     std::printf("largest receive backlog: %zu bytes; per tenth of the run:", maxBacklog);
     for (size_t b : backlogPerWindow)
         std::printf(" %zu", b);
     std::printf("\n");
-    const double extra = programCpu - baselineCpu;
+    const double own = programCpu - baselineCpu;
     std::printf(
         "cpu: program+simulator %.3f s, simulator baseline %.3f s, program %.3f s = %.2f %% "
         "of one core (ratio to baseline %.2f)\n",
-        programCpu, baselineCpu, extra, 100.0 * extra / seconds,
+        programCpu, baselineCpu, own, 100.0 * own / seconds,
         baselineCpu > 0 ? programCpu / baselineCpu : 0.0);
+    std::printf("cpu: program %.3f s against one label set 10 times a second %.3f s: ratio %.2f "
+                "(target <= 1.5)\n",
+                own, labelCpu, labelCpu > 0 ? own / labelCpu : 0.0);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Randomised streams through the real port into the line reader: every line comes out as the
-// rules say (LF dropped, at most 127 characters kept), whatever the chunking and the bytes;
-// zero bytes and floods never break the reader.
+// rules say (LF dropped, a line of more than 127 characters dropped), whatever the chunking and the
+// bytes; zero bytes and floods never break the reader.
 #include "LinkOnPty.h"
 
 #include <QTimer>
@@ -9,10 +9,10 @@
 namespace {
 using LineReaderFuzzTest = LinkOnPty;
 
-std::string Expected(const std::string& line) {
+std::string WithoutLineFeeds(const std::string& line) {
     std::string out;
     for (char c : line)
-        if (c != '\n' && out.size() < 127)
+        if (c != '\n')
             out += c;
     return out;
 }
@@ -32,7 +32,8 @@ TEST_F(LineReaderFuzzTest, RandomLinesInRandomChunksReadExactly) {
             while (c == '\r' || c == '\0');
             line += kind == 1 ? char('0' + rng() % 10) : c;
         }
-        lines.push_back(line);
+        if (WithoutLineFeeds(line).size() <= 127)
+            lines.push_back(WithoutLineFeeds(line)); // longer ones are read as if not sent
         stream += line + "\r";
     }
     // Write in random pieces from the event loop while the reader takes lines.
@@ -49,7 +50,7 @@ TEST_F(LineReaderFuzzTest, RandomLinesInRandomChunksReadExactly) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const TLineResult r = Link->ReadReplyLine(1);
         ASSERT_TRUE(r.IsLine()) << "line " << i;
-        ASSERT_EQ(LineText(1, r.length), Expected(lines[i])) << "line " << i;
+        ASSERT_EQ(LineText(1, r.length), lines[i]) << "line " << i;
         ASSERT_EQ(Link->FLineBuf[1][r.length], 0);
     }
     EXPECT_TRUE(Boxes->Boxes.empty());

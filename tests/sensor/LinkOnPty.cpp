@@ -25,14 +25,14 @@ void LinkOnPty::SetUp() {
     Boxes = std::make_unique<TMessageBoxRecorder>();
     Timer3 = std::make_unique<TTimer>(nullptr, 1000, false);
     Timer4 = std::make_unique<TTimer>(nullptr, 100, true);
-    Comm = std::make_unique<TComm>();
+    Comm = MakeComm();
     Link = std::make_unique<TSensorLink>(*Comm, *Timer3, Debug, Settings);
     Timer3->OnTimer = [this] { Link->Timer3Timer(); };
     Timer4->OnTimer = [this] { Link->Timer4Timer(); };
     Comm->CommName = SlavePath;
     Comm->SetFlowControls(TCommFlowControls{});
     Comm->SetBaudRate(19200);
-    Comm->OnCommReceive = [this](TComm*, char* b, uint32_t) { Link->Comm1CommReceive(b); };
+    Comm->OnCommReceive = [this](TComm*, char* b, uint32_t n) { Link->Comm1CommReceive(b, n); };
     Comm->Open();
     Settings.FDataOutput = 1;
 }

@@ -28,6 +28,8 @@ protected:
     std::string Received(int settleMs = 50);
 
     std::string LineText(int index, int length) const;
+    // The serial component under test; a fixture may give a subclass.
+    virtual std::unique_ptr<TComm> MakeComm() { return std::make_unique<TComm>(); }
 
     int Master = -1;
     std::string SlavePath;

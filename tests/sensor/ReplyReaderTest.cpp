@@ -70,35 +70,11 @@ TEST_F(ReplyReaderTest, EveryByteInAChunkOfItsOwn) {
     EXPECT_EQ(field, 31);
 }
 
-TEST_F(ReplyReaderTest, LongLineKeepsItsFirst127CharactersAndTheNextLineIsWhole) {
-    const std::string longLine(1000, '7');
-    SendLater(20, longLine + "\r\n55\r\n");
-    TLineResult r = Link->ReadReplyLine(0);
-    ASSERT_TRUE(r.IsLine());
-    EXPECT_EQ(r.length, 127);
-    EXPECT_EQ(LineText(0, 127), std::string(127, '7'));
-    EXPECT_EQ(Link->FLineBuf[0][127], 0);
-    r = Link->ReadReplyLine(0);
-    ASSERT_TRUE(r.IsLine());
-    EXPECT_EQ(LineText(0, r.length), "55");
-}
-
 TEST_F(ReplyReaderTest, ALineOfFifteenCharactersIsNotAFailure) {
     SendLater(20, "123456789012345\r");
     const TLineResult r = Link->ReadReplyLine(1);
     ASSERT_TRUE(r.IsLine());
     EXPECT_EQ(r.length, 15);
-}
-
-TEST_F(ReplyReaderTest, BytesAfterAZeroByteInTheSameChunkAreLost) {
-    Send(std::string("12\0"
-                     "99",
-                     5));
-    Pump(150);
-    Send("3\r");
-    const TLineResult r = Link->ReadReplyLine(0);
-    ASSERT_TRUE(r.IsLine());
-    EXPECT_EQ(LineText(0, r.length), "123");
 }
 
 TEST_F(ReplyReaderTest, NoDataAtOnceWhenDataOutputIsOffButRepliesStillWait) {
