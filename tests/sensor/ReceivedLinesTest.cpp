@@ -56,9 +56,10 @@ TEST_F(ReceivedLinesTest, AZeroByteVoidsTheLineItCutAndNoOther) {
         std::vector<std::string> reads;
         for (size_t i = 0; i < c.reads.size(); ++i) {
             reads.push_back(ReadOne(*Link));
-            if (reads.back() == "~") // a void line leaves the buffer's last whole line
+            if (reads.back() == "~") { // a void line leaves the buffer's last whole line
                 EXPECT_STREQ(reinterpret_cast<const char*>(Link->FLineBuf[1]),
                              i == 0 ? "old" : c.reads[i - 1].c_str());
+            }
         }
         EXPECT_EQ(reads, c.reads) << c.chunks[0].size();
     }
