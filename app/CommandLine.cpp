@@ -148,9 +148,11 @@ std::optional<int> ApplyCommandLine(int argc, char** argv, std::ostream& err) {
         err << "Try '" << ProgramName << " --help'.\n";
         return 2;
     }
-    if (line.Desktop)
-        ShowMessageBox({FromLocal(error) + QStringLiteral("."), QStringLiteral("QYX Control"),
-                        TMsgButtons::Ok, TMsgIcon::Error});
+    if (line.Desktop) {
+        QString text = FromLocal(error) + QStringLiteral(".");
+        text[0] = text[0].toUpper();
+        ShowMessageBox({text, QStringLiteral("QYX Control"), TMsgButtons::Ok, TMsgIcon::Error});
+    }
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -125,6 +126,35 @@ TEST(CommandLine, UnusableStartFolderIsReportedAndTheDirectoryStays) {
     desktop.Desktop = true;
     EXPECT_NE(EnterStartFolder(desktop, tmp.File("plain-file").c_str(), tmp.Path()), "");
     EXPECT_EQ(Cwd(), before);
+}
+
+TEST(CommandLine, FailureStartedFromTheDesktopIsShownInABoxToo) {
+    TTempDir tmp;
+    WriteFileBytes(tmp.File("plain-file"), "x");
+    setenv("XDG_CONFIG_HOME", tmp.File("plain-file").c_str(), 1);
+    const struct {
+        std::vector<std::string> Args;
+        int Boxes;
+    } cases[] = {
+        {{"qyxcnt", "--desktop"}, 1}, // nobody reads stderr there
+        {{"qyxcnt", "--settings-dir", tmp.File("plain-file")}, 0},
+    };
+    for (const auto& c : cases) {
+        TMessageBoxRecorder boxes;
+        std::vector<char*> argv;
+        for (const std::string& a : c.Args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        std::ostringstream err;
+        EXPECT_EQ(ApplyCommandLine(int(argv.size()), argv.data(), err), std::optional<int>(1));
+        EXPECT_NE(err.str().find("cannot create the settings folder"), std::string::npos)
+            << err.str();
+        ASSERT_EQ(int(boxes.Boxes.size()), c.Boxes) << c.Args.back();
+        if (c.Boxes) {
+            EXPECT_EQ(boxes.Boxes[0].Icon, TMsgIcon::Error);
+            EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Cannot create the settings folder ")));
+        }
+    }
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(CommandLine, ProgramIconIsTheSvgDrawing) {
