@@ -151,7 +151,8 @@ TEST(CommandLine, FailureStartedFromTheDesktopIsShownInABoxToo) {
         ASSERT_EQ(int(boxes.Boxes.size()), c.Boxes) << c.Args.back();
         if (c.Boxes) {
             EXPECT_EQ(boxes.Boxes[0].Icon, TMsgIcon::Error);
-            EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Cannot create the settings folder ")));
+            EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(
+                QStringLiteral("Cannot create the settings folder ")));
         }
     }
     unsetenv("XDG_CONFIG_HOME");
