@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/About.h"
 #include "app/Globals.h"
 #include "app/MainMenu.h"
 #include "app/StartupPort.h"
@@ -76,6 +77,7 @@ TMainForm::TMainForm(QWidget* parent)
     Link = std::make_unique<TSensorLink>(*Comm1, *Timer3, DebugMode, Settings);
     Polling = std::make_unique<TPollingCycle>(*Link, Settings, *Timer2, *Display);
     Help = std::make_unique<THelp>();
+    Help->AboutText = [] { return AboutThisCopy(PortName); };
     connect(Display->GroupBox3, &TClickGroupBox::DoubleClicked, this,
             [this] { Guarded([this] { GroupBox3DblClick(); }); });
 

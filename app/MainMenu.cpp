@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace {
 using THandler = void (TMainForm::*)();
@@ -57,4 +58,7 @@ void BuildMainMenu(TMainForm& f) {
 
     f.Help1 = bar->addAction(QStringLiteral("&Help"));
     QObject::connect(f.Help1, &QAction::triggered, &f, [&f] { Guarded([&f] { f.Help1Click(); }); });
+    // F1 as on every desktop: a window shortcut, so the menu item keeps its own (none).
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &f);
+    QObject::connect(f1, &QShortcut::activated, &f, [&f] { Guarded([&f] { f.Help1Click(); }); });
 }

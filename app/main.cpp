@@ -1,14 +1,23 @@
 // Program entry.
+#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "platform/Guard.h"
 #include "platform/InstanceSlots.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <clocale>
+#include <iostream>
 
 int main(int argc, char** argv) {
+    if (const auto code = HandleInfoOptions(argc, argv, std::cout))
+        return *code;
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
+    if (const auto code = ApplyCommandLine(argc, argv, std::cerr))
+        return *code;
+    app.setWindowIcon(ProgramIcon());
+    app.setDesktopFileName(QStringLiteral("org.qyxcontrol.QyxControl"));
     std::string lockDir;
     try {
         lockDir = InstanceSlots::DefaultLockDir();

@@ -2,7 +2,9 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <utility>
 
 // The resource lives in the static core library; nothing else would pull it in.
@@ -39,6 +41,15 @@ void THelp::ShowOwnPage() {
         FWindow->setSource(QUrl(QString::fromLatin1(PageUrl)));
     } else if (FWindow->source() != QUrl(QString::fromLatin1(PageUrl))) {
         FWindow->setSource(QUrl(QString::fromLatin1(PageUrl)));
+    } else if (AboutText) {
+        FWindow->reload(); // the port may have changed since: a fresh page, a fresh line
+    }
+    if (AboutText) {
+        // A plain paragraph of its own after the title.
+        QTextCursor cursor(FWindow->document()->firstBlock());
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertText(AboutText());
     }
     FWindow->show();
     FWindow->raise();

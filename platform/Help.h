@@ -28,6 +28,10 @@ public:
     // The own help window, or null before it was first shown.
     QTextBrowser* Window() const { return FWindow.get(); }
 
+    // A line about this copy (version, licence, port), put under the own page's title each
+    // time it is shown.
+    std::function<QString()> AboutText;
+
     // How a file is handed to the desktop (QDesktopServices::openUrl); tests replace it.
     std::function<bool(const QUrl&)> OpenUrl;
 

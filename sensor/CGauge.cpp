@@ -1,5 +1,7 @@
 #include "sensor/CGauge.h"
 
+#include "sensor/AccessibleFields.h"
+
 #include <QPainter>
 #include <algorithm>
 
@@ -7,6 +9,7 @@ TCGauge::TCGauge(QWidget* parent, int minValue, int maxValue, QColor foreColor, 
     : QWidget(parent), FMin(minValue), FMax(maxValue), FProgress(minValue), FFore(foreColor),
       FBack(backColor) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    InstallAccessibleFields();
 }
 
 int TCGauge::PercentDone() const {
@@ -14,6 +17,10 @@ int TCGauge::PercentDone() const {
     if (span <= 0)
         return 0;
     return int(100LL * ((long long)FProgress - FMin) / span);
+}
+
+QString TCGauge::ValueText() const {
+    return QString::number(PercentDone()) + QStringLiteral(" %");
 }
 
 void TCGauge::SetProgress(int value) {
@@ -25,6 +32,7 @@ void TCGauge::SetProgress(int value) {
     if (PercentDone() != before) {
         ++FRepaints;
         update();
+        NotifyValueChanged(this, ValueText());
     }
 }
 

@@ -16,6 +16,8 @@ public:
     // Clamped to the range; repaints only when the whole percentage changes.
     void SetProgress(int value);
     int PercentDone() const;
+    // The fill as screen readers say it: "45 %".
+    QString ValueText() const;
     QColor ForeColor() const { return FFore; }
     QColor BackColor() const { return FBack; }
     int RepaintCount() const { return FRepaints; }

@@ -1,6 +1,8 @@
 #include "sensor/MainDisplay.h"
 
+#include "sensor/AccessibleFields.h"
 #include "sensor/CGauge.h"
+#include "sensor/Contrast.h"
 
 #include <QMouseEvent>
 
@@ -34,6 +36,21 @@ void SetFill(QWidget* w, QColor color) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, color);
     w->setPalette(pal);
+}
+
+// Every text role, so labels, group box titles and the like all take it.
+void SetText(QWidget* w, QColor color) {
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(role, color);
+    w->setPalette(pal);
+}
+
+void SetLampName(QWidget* lamp, const QString& limit, bool passed) {
+    const QString name =
+        limit + (passed ? QStringLiteral(": exceeded") : QStringLiteral(": within"));
+    if (lamp->accessibleName() != name)
+        lamp->setAccessibleName(name);
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, QPoint at, QSize size = QSize(),
@@ -91,6 +108,9 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     Label1->setAutoFillBackground(true);
     SetFill(Label1, palette().color(QPalette::HighlightedText));
     Label1->setBackgroundRole(QPalette::Window);
+    // The fill comes from the theme, so the text colour must follow it (white on white else).
+    SetText(Label1, ReadableOn(Label1->palette().color(QPalette::Window)));
+    MarkValueField(Label1, QStringLiteral("Reading"));
 
     // Scale.
     Label3 = MakeLabel(Panel2, QString(), {ScaleLabelRight - Label3Width, 27}, {Label3Width, 15},
@@ -118,6 +138,8 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     CGauge2 = new TCGauge(Panel9, -564, -1, Qt::white, QColor(0x45, 0x00, 0xD0));
     CGauge2->setGeometry(2, 113, 29, 112);
     CGauge2->SetProgress(-1);
+    CGauge1->setAccessibleName(QStringLiteral("Upper gauge"));
+    CGauge2->setAccessibleName(QStringLiteral("Lower gauge"));
     // Limit markers stand over the gauge column.
     Image2 = MakeBlock(Panel2, QRect(76, 116, 53, 1), Qt::red);
     Image3 = MakeBlock(Panel2, QRect(76, 196, 53, 1), Qt::red);
@@ -126,6 +148,8 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     Panel4 = MakePanel(Panel2, QRect(140, 16, 197, 237), QFrame::Panel | QFrame::Raised,
                        QColor(0xC0, 0xC0, 0xFF));
     Panel4->setLineWidth(2);
+    // A fixed light fill: its texts are dark whatever the theme.
+    SetText(Panel4, Qt::black);
     Label21 = MakeLabel(Panel4, QStringLiteral("[ Setup condition ]"), {48, 6});
 
     GroupBox1 = new QGroupBox(QStringLiteral(" Threshold "), Panel4);
@@ -154,6 +178,15 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     GroupBox4->setGeometry(12, 188, 173, 37);
     Panel6 = MakeLabel(GroupBox4, QString(), {86, 18}, {47, 14}, Right, true);
     MakeLabel(GroupBox4, QStringLiteral("ms"), {142, 17});
+
+    MarkValueField(Panel7, QStringLiteral("Upper limit, V"));
+    MarkValueField(Panel10, QStringLiteral("Lower limit, V"));
+    MarkValueField(Panel11, QStringLiteral("Operation mode"));
+    MarkValueField(Panel5, QStringLiteral("Setting distance, mm"));
+    MarkValueField(Panel6, QStringLiteral("Display update interval, ms"));
+    // No state until the first reading lights them.
+    LmpPnlH->setAccessibleName(QStringLiteral("Upper limit"));
+    LmpPnlL->setAccessibleName(QStringLiteral("Lower limit"));
 }
 
 void TMainDisplay::ShowSettings(const TSensorSettings& s) {
@@ -188,6 +221,7 @@ void TMainDisplay::ShowReading(const QString& text, int pointSize) {
         Label1->setFont(f);
     }
     Label1->setText(text);
+    NotifyValueChanged(Label1, text);
     emit ReadingShown(text);
 }
 
@@ -200,4 +234,10 @@ void TMainDisplay::SetLamps(bool upperPassed, bool lowerPassed) {
     const QColor red(0xFF, 0, 0), lime(0, 0xFF, 0);
     SetFill(LmpPnlH, upperPassed ? red : lime);
     SetFill(LmpPnlL, lowerPassed ? red : lime);
+    SetLampNames(upperPassed, lowerPassed);
+}
+
+void TMainDisplay::SetLampNames(bool upperPassed, bool lowerPassed) {
+    SetLampName(LmpPnlH, QStringLiteral("Upper limit"), upperPassed);
+    SetLampName(LmpPnlL, QStringLiteral("Lower limit"), lowerPassed);
 }

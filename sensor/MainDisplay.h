@@ -48,4 +48,8 @@ public:
 signals:
     // The reading label has been given a text.
     void ReadingShown(const QString& text);
+
+private:
+    // The lamps' state in words, for screen readers (their colour says it to the eye).
+    void SetLampNames(bool upperPassed, bool lowerPassed);
 };

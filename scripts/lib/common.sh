@@ -3,8 +3,16 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${QYX_BUILD_DIR:-$ROOT/build}"
-PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-          libgl-dev libgtest-dev libgmock-dev googletest fonts-liberation locales-all)
+# What the program needs to build and to run (scripts/run, scripts/package) ...
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
+                libgl-dev)
+RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins)
+# ... and what only the tests need (the locales for the multibyte tests).
+TEST_PACKAGES=(libgtest-dev libgmock-dev googletest locales-all)
+PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+# Building the .deb and checking it (scripts/package, scripts/check-package).
+PACKAGE_TOOLS=(dpkg-dev file)
+CHECK_TOOLS=(lintian appstream desktop-file-utils)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -16,6 +24,12 @@ install_packages() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if [ "${#missing[@]}" -gt 0 ]; then
+        if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+            echo "These packages are missing: ${missing[*]}" >&2
+            echo "Installing them needs root: install sudo, or run as root:" >&2
+            echo "  apt-get install ${missing[*]}" >&2
+            exit 1
+        fi
         echo "Installing: ${missing[*]}"
         as_root apt-get update -qq
         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
@@ -27,4 +41,12 @@ build() {
     local dir="$1"; shift
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
+}
+
+# build_targets build-dir "target..." [extra cmake args...]: only the named targets.
+build_targets() {
+    local dir="$1" targets="$2"; shift 2
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$(nproc)" --target $targets
 }
