@@ -2,10 +2,12 @@
 
 #include "app/Globals.h"
 #include "app/MainForm.h"
+#include "app/SignalShutdown.h"
 #include "platform/CommHostQt.h"
 #include "platform/Guard.h"
 #include "platform/InstanceSlots.h"
 #include "platform/MessageBox.h"
+#include "platform/SignalPipe.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -34,12 +36,22 @@ int RunProgram(QApplication& app, const std::string& lockDir,
     app.setApplicationName(QStringLiteral("QYX Control"));
     app.setQuitOnLastWindowClosed(false);
     Guarded([&] {
+        // Watched from before the window exists, so a signal during start-up is not fatal;
+        // it is handled once the message loop runs.
+        TSignalPipe signalPipe;
         TCommHostQt host;
         TMainForm form;
+        TSignalShutdown signalShutdown(app, form);
+        QObject::connect(&signalPipe, &TSignalPipe::Received, &form,
+                         [&](int signalNumber) { signalShutdown.Run(signalNumber); });
         QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         form.show();
         form.CreateDialogs();
+        QTimer::singleShot(0, &form, [&] {
+            if (!signalShutdown.Started())
+                ShowRecoveryNotice(form);
+        });
         if (started)
             QTimer::singleShot(0, &form, [&] { started(form); });
         app.exec();
