@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <cstdio>
+#include <memory>
 
 int RunProgram(QApplication& app, const std::string& lockDir,
                const std::function<void(TMainForm&)>& started) {
@@ -37,13 +39,19 @@ int RunProgram(QApplication& app, const std::string& lockDir,
     app.setQuitOnLastWindowClosed(false);
     Guarded([&] {
         // Watched from before the window exists, so a signal during start-up is not fatal;
-        // it is handled once the message loop runs.
-        TSignalPipe signalPipe;
+        // it is handled once the message loop runs. Without the pipe the program still runs.
+        std::unique_ptr<TSignalPipe> signalPipe;
+        try {
+            signalPipe = std::make_unique<TSignalPipe>();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qyxcnt: %s\n", e.what());
+        }
         TCommHostQt host;
         TMainForm form;
         TSignalShutdown signalShutdown(app, form);
-        QObject::connect(&signalPipe, &TSignalPipe::Received, &form,
-                         [&](int signalNumber) { signalShutdown.Run(signalNumber); });
+        if (signalPipe)
+            QObject::connect(signalPipe.get(), &TSignalPipe::Received, &form,
+                             [&](int signalNumber) { signalShutdown.Run(signalNumber); });
         QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         form.show();
