@@ -2,14 +2,18 @@
 
 #include "app/Globals.h"
 #include "app/MainForm.h"
+#include "app/SignalShutdown.h"
 #include "platform/CommHostQt.h"
 #include "platform/Guard.h"
 #include "platform/InstanceSlots.h"
 #include "platform/MessageBox.h"
+#include "platform/SignalPipe.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <cstdio>
+#include <memory>
 
 int RunProgram(QApplication& app, const std::string& lockDir,
                const std::function<void(TMainForm&)>& started) {
@@ -34,12 +38,28 @@ int RunProgram(QApplication& app, const std::string& lockDir,
     app.setApplicationName(QStringLiteral("QYX Control"));
     app.setQuitOnLastWindowClosed(false);
     Guarded([&] {
+        // Watched from before the window exists, so a signal during start-up is not fatal;
+        // it is handled once the message loop runs. Without the pipe the program still runs.
+        std::unique_ptr<TSignalPipe> signalPipe;
+        try {
+            signalPipe = std::make_unique<TSignalPipe>();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "qyxcnt: %s\n", e.what());
+        }
         TCommHostQt host;
         TMainForm form;
+        TSignalShutdown signalShutdown(app, form);
+        if (signalPipe)
+            QObject::connect(signalPipe.get(), &TSignalPipe::Received, &form,
+                             [&](int signalNumber) { signalShutdown.Run(signalNumber); });
         QObject::connect(&form, &TMainForm::Closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         form.show();
         form.CreateDialogs();
+        QTimer::singleShot(0, &form, [&] {
+            if (!signalShutdown.Started())
+                ShowRecoveryNotice(form);
+        });
         if (started)
             QTimer::singleShot(0, &form, [&] { started(form); });
         app.exec();

@@ -35,6 +35,8 @@ public:
     // The main window's close asks this first: false means the close must not happen.
     bool ConfirmExit();
     TLogForm* Form() const;
+    // Text in the window that changed since it was last saved.
+    bool HasUnsavedText() const;
 
 private:
     void FormCloseQuery(bool& CanClose);
@@ -43,7 +45,6 @@ private:
     // Runs the save dialog and writes the file: true when written, false when cancelled;
     // throws when the file cannot be written.
     bool SaveLog();
-    bool HasUnsavedText() const;
 
     QPointer<QWidget> FMain;
     TTimer& FTimer1;

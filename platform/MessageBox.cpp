@@ -29,6 +29,10 @@ void SetMessageBoxHook(TMessageBoxHook hook) {
     Hook() = std::move(hook);
 }
 
+TMessageBoxHook CurrentMessageBoxHook() {
+    return Hook();
+}
+
 TMsgResult ShowMessageBox(const TMessageRequest& request, QWidget* parent) {
     if (Hook()) {
         // Copy: the hook may replace itself while it runs.

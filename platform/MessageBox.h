@@ -31,3 +31,5 @@ TMsgResult ShowMessageBox(const TMessageRequest& request, QWidget* parent = null
 // runs where the box would have been shown; it may run the event loop.
 using TMessageBoxHook = std::function<TMsgResult(const TMessageRequest&)>;
 void SetMessageBoxHook(TMessageBoxHook hook);
+// The hook installed now (empty when boxes go to the screen), to put it back later.
+TMessageBoxHook CurrentMessageBoxHook();
