@@ -11,6 +11,7 @@
 class QAction;
 class QMenu;
 class TComm;
+class TPortConnection;
 class TTimer;
 class THelp;
 class TSensorLink;
@@ -63,6 +64,8 @@ public:
     // Parts, public for the handlers' classes and the tests.
     TTimer *Timer1, *Timer2, *Timer3, *Timer4;
     std::unique_ptr<TComm> Comm1;
+    // The port's owner: its name, opening, closing and state. Comm1 is opened only through it.
+    TPortConnection* Connection;
     TSensorSettings Settings;
     std::unique_ptr<TSensorLink> Link;
     std::unique_ptr<TPollingCycle> Polling;
@@ -95,6 +98,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Opens the port named by PortName, or tells why it cannot.
+    // Opens the configured port, or tells why it cannot.
     void OpenPortAtStart();
 };
