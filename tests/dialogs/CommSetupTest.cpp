@@ -362,3 +362,37 @@ TEST(PortOpenFailureText, PermissionHintWithoutAKnownGroup) {
     EXPECT_EQ(PortOpenFailureText("/tmp/x", "/tmp/x", "/tmp/x is not Comm device.", false),
               "The port /tmp/x cannot be opened: /tmp/x is not Comm device.");
 }
+
+TEST(SetupDlgChoosePort, GivesTheBoxTextOnOkAndTheLastAcceptedNameOnAnyOtherEnd) {
+    enum class End { Ok, Cancel, TitleBar };
+    const struct {
+        const char* what;
+        std::string current;
+        const char* typed; // keys typed behind the text first ("" for none)
+        End end;
+        std::string chosen;
+    } cases[] = {
+        {"OK untouched, a path", "/dev/pts/7", "", End::Ok, "/dev/pts/7"},
+        {"OK after typing", "COM1", "2", End::Ok, "COM12"},
+        {"Cancel after typing", "COM1", "2", End::Cancel, "COM12"},
+        {"Cancel after an edit that was undone", "COM3", "x", End::Cancel, "COM3"},
+        {"title-bar close after typing", "COM1", "0", End::TitleBar, "COM10"},
+        {"Cancel untouched, a path", "/dev/pts/7", "", End::Cancel, "/dev/pts/7"},
+    };
+    // One dialog for all, as the program reuses it: each opening starts from its own name.
+    TSetupDlg dlg(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWhenShown when(&dlg, [&] {
+            if (*c.typed)
+                TypeAtEnd(dlg.ComboBox1, c.typed);
+            if (c.end == End::TitleBar)
+                dlg.close();
+            else
+                Click(c.end == End::Ok ? dlg.OKBtn : dlg.CancelBtn);
+        });
+        EXPECT_EQ(dlg.ChoosePort(c.current), c.chosen);
+        EXPECT_TRUE(when.Ran());
+        EXPECT_EQ(dlg.AcceptedName(), c.chosen);
+    }
+}
