@@ -94,7 +94,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() {
     // The receive worker calls into Link: stop it before anything it uses goes away.
-    Comm1->Close();
+    Connection->Close();
 }
 
 void TMainForm::CreateDialogs() {

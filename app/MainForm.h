@@ -45,7 +45,7 @@ public:
     void N10Click();
     void Save1Click();
     void Close1Click();
-    void N5Click();
+    void N5Click(); // Setup → Communication setup
     void N6Click();
     void Show2Click();
     void N7Click();
@@ -63,7 +63,7 @@ public:
 
     // Parts, public for the handlers' classes and the tests.
     TTimer *Timer1, *Timer2, *Timer3, *Timer4;
-    std::unique_ptr<TComm> Comm1;
+    std::unique_ptr<TComm> Comm1; // the serial component
     // The port's owner: its name, opening, closing and state. Comm1 is opened only through it.
     TPortConnection* Connection;
     TSensorSettings Settings;
