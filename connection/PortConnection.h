@@ -47,7 +47,8 @@ struct TPortPlaces {
 class TPortConnection : public QObject {
     Q_OBJECT
 public:
-    // comm must be closed, and outlive every open through this object.
+    // comm must be closed now. Close this object (or comm) before it goes away: until then the
+    // receive worker's hang-up report is addressed to it.
     explicit TPortConnection(TComm& comm, QObject* parent = nullptr);
 
     const std::string& PortName() const { return FPortName; }

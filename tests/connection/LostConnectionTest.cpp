@@ -23,6 +23,7 @@ struct TOpenedOnPty {
         Port.SetPortName(pty.SlavePath());
         EXPECT_FALSE(Port.Open());
     }
+    ~TOpenedOnPty() { Port.Close(); }
     commtest::ChunkRecorder Rx;
     TComm Comm;
     TPortConnection Port{Comm};
