@@ -59,7 +59,7 @@ void TCommSetup::Run() {
     // From here this copy's own port is free, so the scan finds it.
     FPort.Close();
     FillList();
-    // On OK and on Cancel alike, the last name the box took is the port from now on.
+    // The name the dialog ends with, on OK and on Cancel alike, is the port from now on.
     FPort.SetPortName(FDlg.ChoosePort(FPort.PortName()));
     OpenChosenPort();
 }
