@@ -1,6 +1,5 @@
 #include "app/Globals.h"
 
-std::string PortName = "COM1";
 std::string StartDir;
 std::string WindowCaption;
 int InstanceMutex = 0;

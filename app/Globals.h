@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-extern std::string PortName;      // "COM1", "ttyUSB0" or an absolute device path
 extern std::string StartDir;      // current directory when the main window was created
 extern std::string WindowCaption; // " QYX Control Ver 1.11 (n)"
 extern int InstanceMutex;         // the instance slot held (1..4), 0 when none

@@ -5,6 +5,7 @@
 #include "app/MainMenu.h"
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
+#include "connection/PortConnection.h"
 #include "dialogs/AppearanceDlgs.h"
 #include "dialogs/CommSetup.h"
 #include "dialogs/DisplaySetup.h"
@@ -73,6 +74,7 @@ TMainForm::TMainForm(QWidget* parent)
     Comm1->OnCommReceive = [this](TComm*, char* buffer, uint32_t size) {
         Comm1CommReceive(buffer, size);
     };
+    Connection = new TPortConnection(*Comm1, this);
 
     Link = std::make_unique<TSensorLink>(*Comm1, *Timer3, DebugMode, Settings);
     Polling = std::make_unique<TPollingCycle>(*Link, Settings, *Timer2, *Display);
@@ -95,7 +97,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() {
     // The receive worker calls into Link: stop it before anything it uses goes away.
-    Comm1->Close();
+    Connection->Close();
 }
 
 void TMainForm::CreateDialogs() {
@@ -122,30 +124,31 @@ void TMainForm::FormCreate() {
     Help->SetHelpFile(StartDir + "/QyxCntHELPe.chm");
     {
         TIniFile ini(SettingsFilePath());
-        PortName = ini.ReadString("RS", "CH", "COM1");
+        Connection->SetPortName(ini.ReadString("RS", "CH", "COM1"));
         DebugMode = ini.ReadInteger("DEBUG", "MODE", 0);
     }
     OpenPortAtStart();
 }
 
 void TMainForm::OpenPortAtStart() {
-    const std::string problem = ProbeStartupPort(PortName);
-    if (!problem.empty()) {
-        // After the window is shown: a polling wait that runs under the box (it may have no
-        // end with a debug mode set) must not keep the window from appearing.
-        const QString text = QString::fromStdString(problem);
-        QTimer::singleShot(0, this, [text] {
-            ShowMessageBox(
-                {text, QStringLiteral("Transfer error"), TMsgButtons::Ok, TMsgIcon::Error});
-        });
+    const auto failure = Connection->OpenAtStart();
+    if (!failure) {
+        Timer2->SetEnabled(true);
         return;
     }
-    Comm1->SetBaudRate(19200);
-    Comm1->SetStopBits(csb1);
-    Comm1->SetParity(cpNone);
-    Comm1->CommName = DevicePathOrEmpty(PortName);
-    Comm1->Open();
-    Timer2->SetEnabled(true);
+    // The boxes come after the window is shown: a polling wait that runs under them (it may
+    // have no end with a debug mode set) must not keep the window from appearing.
+    if (failure->stage == TOpenStage::Open) {
+        // The probe passed but the component refused: its own text, as for any error it raises.
+        const std::string message = failure->reason;
+        QTimer::singleShot(0, this, [message] { ReportException(message); });
+        return;
+    }
+    const QString text =
+        QString::fromStdString(TransferErrorText(Connection->PortName(), *failure));
+    QTimer::singleShot(0, this, [text] {
+        ShowMessageBox({text, QStringLiteral("Transfer error"), TMsgButtons::Ok, TMsgIcon::Error});
+    });
 }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
@@ -156,11 +159,11 @@ void TMainForm::FormCloseQuery(bool& canClose) {
 
 void TMainForm::FormClose() {
     // A settings file that cannot be written is reported, and the program still closes.
-    Guarded([] {
+    Guarded([this] {
         TIniFile ini(SettingsFilePath());
-        ini.WriteString("RS", "CH", PortName);
+        ini.WriteString("RS", "CH", Connection->PortName());
     });
-    Comm1->Close();
+    Connection->Close();
     Help->CloseAll();
 }
 
@@ -207,7 +210,7 @@ void TMainForm::Close1Click() {
 
 // A setup requested while another one runs is ignored (SetupGate).
 void TMainForm::N5Click() {
-    SetupGate.Run([this] { TCommSetup(*SetupDlg, *Comm1, *Timer1, *Timer2, *Timer4).Run(); });
+    SetupGate.Run([this] { TCommSetup(*SetupDlg, *Connection, *Timer1, *Timer2, *Timer4).Run(); });
 }
 
 void TMainForm::N6Click() {

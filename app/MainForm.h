@@ -11,6 +11,7 @@
 class QAction;
 class QMenu;
 class TComm;
+class TPortConnection;
 class TTimer;
 class THelp;
 class TSensorLink;
@@ -44,7 +45,7 @@ public:
     void N10Click();
     void Save1Click();
     void Close1Click();
-    void N5Click();
+    void N5Click(); // Setup → Communication setup
     void N6Click();
     void Show2Click();
     void N7Click();
@@ -60,7 +61,9 @@ public:
 
     // Parts, public for the handlers' classes and the tests.
     TTimer *Timer1, *Timer2, *Timer3, *Timer4;
-    std::unique_ptr<TComm> Comm1;
+    std::unique_ptr<TComm> Comm1; // the serial component
+    // The port's owner: its name, opening, closing and state. Comm1 is opened only through it.
+    TPortConnection* Connection;
     TSensorSettings Settings;
     std::unique_ptr<TSensorLink> Link;
     std::unique_ptr<TPollingCycle> Polling;
@@ -93,6 +96,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Opens the port named by PortName, or tells why it cannot.
+    // Opens the configured port, or tells why it cannot.
     void OpenPortAtStart();
 };

@@ -121,10 +121,10 @@ void TComm::Open() {
     comm::TOpenError error;
     const int fd = comm::OpenDeviceExclusive(CommName, error, {});
     if (fd < 0)
-        throw ECommError(comm::OpenErrorText(CommName, error));
+        throw ECommError(comm::OpenErrorText(CommName, error), error.err);
     if (::isatty(fd) != 1) {
         comm::CloseDeviceExclusive(fd);
-        throw ECommError(CommName + kNotCommDeviceText);
+        throw ECommError(CommName + kNotCommDeviceText, ENOTTY);
     }
     FHandle = fd;
 
@@ -135,7 +135,7 @@ void TComm::Open() {
 
     auto fail = [this](int e) {
         ReleaseHandles();
-        throw ECommError(SystemErrorText(e));
+        throw ECommError(SystemErrorText(e), e);
     };
     // Start from empty queues, as a freshly opened port would.
     if (::tcflush(FHandle, TCIOFLUSH) != 0)
@@ -162,10 +162,10 @@ void TComm::Open() {
         SendThread->Start();
     } catch (const std::system_error& e) {
         Close();
-        throw ECommError(SystemErrorText(e.code().value()));
+        throw ECommError(SystemErrorText(e.code().value()), e.code().value());
     } catch (const std::bad_alloc&) {
         Close();
-        throw ECommError(SystemErrorText(ENOMEM));
+        throw ECommError(SystemErrorText(ENOMEM), ENOMEM);
     }
 }
 

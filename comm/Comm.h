@@ -24,6 +24,7 @@ public:
     using TCommReceiveEvent = std::function<void(TComm* Sender, char* Buffer, uint32_t Size)>;
     using TCommTransmitEvent = std::function<void(TComm* Sender)>;
     using TCommLineEvent = std::function<void(TComm* Sender, uint32_t EventMask)>;
+    using TCommHangUpEvent = std::function<void(TComm* Sender)>;
 
     TComm();
     // Closes the port. A class that overrides the Do* operations closes in its own destructor,
@@ -44,6 +45,10 @@ public:
     TCommReceiveEvent OnCommReceive;
     TCommTransmitEvent OnCommTransmit;
     TCommLineEvent OnCommEvent;
+    // Raised once per open on the receive worker when the port hangs up (the peer closed the
+    // line, the adapter was unplugged: POLLHUP/POLLERR, or a read failing with EIO/ENXIO). The
+    // receive worker ends right after it; the component stays open until Close.
+    TCommHangUpEvent OnCommHangUp;
 
     // Properties. A setter stores a changed value and applies the line settings to an open port
     // (SetDcb, result ignored); it never raises. SetBaudRateStd only stores.
@@ -119,6 +124,7 @@ public:
     virtual void DoCommReceive();
     virtual void DoCommTransmit();
     virtual void DoCommEvent(uint32_t EventMask);
+    virtual void DoCommHangUp();
 
 private:
     friend class TCommThread;

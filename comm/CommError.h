@@ -4,9 +4,17 @@
 #include <stdexcept>
 #include <string>
 
+// Carries the errno of the failure besides its text, so that callers tell failures apart by
+// code: ENOTTY for a node that is no serial port, EMSGSIZE for a block larger than the transmit
+// buffer, 0 when raised with a text alone (a handler's own failure).
 class ECommError : public std::runtime_error {
 public:
-    explicit ECommError(const std::string& message) : std::runtime_error(message) {}
+    explicit ECommError(const std::string& message, int err = 0)
+        : std::runtime_error(message), FErrno(err) {}
+    int Errno() const { return FErrno; }
+
+private:
+    int FErrno;
 };
 
 // The system's message for errno value err, at most 256 characters, with trailing control

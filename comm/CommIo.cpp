@@ -13,6 +13,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace {
+// The failure of the platform call just made, with its errno.
+ECommError CommErrorFromErrno() {
+    const int err = errno;
+    return ECommError(SystemErrorText(err), err);
+}
+} // namespace
+
 uint32_t TComm::Read(void* Buffer, uint32_t Count) {
     if (FHandle < 0)
         return 0;
@@ -30,11 +38,11 @@ uint32_t TComm::Read(void* Buffer, uint32_t Count) {
             continue;
         }
         if (n == 0)
-            throw ECommError(SystemErrorText(EIO)); // end of file: the line hung up
+            throw ECommError(SystemErrorText(EIO), EIO); // end of file: the line hung up
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            throw ECommError(SystemErrorText(errno));
+            throw CommErrorFromErrno();
         // The bytes counted for this read were purged: waiting would hold back what has
         // arrived until unrelated fresh bytes made up the count.
         if (RxPurges() != purges)
@@ -42,7 +50,7 @@ uint32_t TComm::Read(void* Buffer, uint32_t Count) {
         // Wait for bytes, a purge or Close; the bound lets a termination of the host be noticed.
         pollfd fds[3] = {{FHandle, POLLIN, 0}, {FStopFd, POLLIN, 0}, {FRxWakeFd, POLLIN, 0}};
         if (::poll(fds, 3, 1000) < 0 && errno != EINTR)
-            throw ECommError(SystemErrorText(errno));
+            throw CommErrorFromErrno();
         if (fds[2].revents & POLLIN) {
             eventfd_t value;
             ::eventfd_read(FRxWakeFd, &value);
@@ -58,12 +66,12 @@ int TComm::Getch() {
 
 void TComm::Write(const void* Buffer, uint32_t Count) {
     if (Count > QueueOut)
-        throw ECommError(kSendTooLongText);
+        throw ECommError(kSendTooLongText, EMSGSIZE);
     if (FHandle < 0 || Count == 0)
         return;
     // The buffers keep the size QueueOut had at Open.
     if (Count > SendThread->Capacity())
-        throw ECommError(kSendTooLongText);
+        throw ECommError(kSendTooLongText, EMSGSIZE);
     const uint64_t openCount = FOpenCount;
     while (!SendThread->Queue(Buffer, Count)) {
         comm::Host().ProcessMessages();
@@ -86,7 +94,7 @@ void TComm::SendBreak() {
     if (FHandle < 0)
         return;
     if (::ioctl(FHandle, TIOCSBRK) != 0)
-        throw ECommError(SystemErrorText(errno));
+        throw CommErrorFromErrno();
     const uint64_t openCount = FOpenCount;
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
@@ -99,7 +107,7 @@ void TComm::SendBreak() {
         }
     }
     if (::ioctl(FHandle, TIOCCBRK) != 0)
-        throw ECommError(SystemErrorText(errno));
+        throw CommErrorFromErrno();
 }
 
 // ---- modem lines ----
@@ -160,7 +168,7 @@ void TComm::RxPurge() {
     if (FHandle < 0)
         return;
     if (::tcflush(FHandle, TCIFLUSH) != 0)
-        throw ECommError(SystemErrorText(errno));
+        throw CommErrorFromErrno();
     // After the flush: a Read that then finds the queue empty knows it was purged.
     FRxPurges.fetch_add(1, std::memory_order_acq_rel);
     ::eventfd_write(FRxWakeFd, 1);
@@ -172,7 +180,7 @@ void TComm::TxPurge() {
     // Abort first: room freed by the flush must not let the worker go on with the block.
     SendThread->AbortBlock();
     if (::tcflush(FHandle, TCOFLUSH) != 0)
-        throw ECommError(SystemErrorText(errno));
+        throw CommErrorFromErrno();
 }
 
 // ---- dispatch, on the receive worker ----
@@ -204,4 +212,10 @@ void TComm::DoCommTransmit() {
 void TComm::DoCommEvent(uint32_t EventMask) {
     if (FHandle >= 0 && OnCommEvent)
         OnCommEvent(this, EventMask & FActiveEventMask);
+}
+
+void TComm::DoCommHangUp() {
+    // A Close in progress is no hang-up: the owner is taking the port down itself.
+    if (FHandle >= 0 && !Closing() && OnCommHangUp)
+        OnCommHangUp(this);
 }

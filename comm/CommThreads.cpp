@@ -36,6 +36,17 @@ void DrainEventFd(int fd) {
 // The wait then looks every few milliseconds whether more have arrived instead.
 constexpr int kUntakenRecheckMs = 10;
 
+// Inside a catch: hands what a handler raised to the host, which reports it.
+void ReportEscaped() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        comm::Host().HandleException(e.what());
+    } catch (...) {
+        comm::Host().HandleException("Unknown exception in the serial receive worker");
+    }
+}
+
 } // namespace
 
 // ---- receive worker ----
@@ -73,8 +84,10 @@ void TCommThread::Execute() {
         }
         if (Stopping())
             return; // the wait came back empty because of Close
-        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
-            return; // the port went away (hang-up, unplugged adapter)
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            ReportHangUp(); // the port went away (hang-up, unplugged adapter)
+            return;
+        }
 
         uint32_t mask = 0;
         if (fds[1].revents & POLLIN) {
@@ -101,7 +114,8 @@ void TCommThread::Execute() {
 
         takenAtDispatch = comm.TakenBytes();
         purgesAtDispatch = comm.RxPurges();
-        Dispatch(mask);
+        if (!Dispatch(mask))
+            return;
         // A purge during the dispatch can leave its read empty-handed while fresh bytes arrive:
         // those are new, not left alone, and the plain wait must see them.
         if ((mask & EV_RXCHAR) && comm.TakenBytes() == takenAtDispatch &&
@@ -114,7 +128,7 @@ void TCommThread::Execute() {
     }
 }
 
-void TCommThread::Dispatch(uint32_t mask) {
+bool TCommThread::Dispatch(uint32_t mask) {
     TComm& comm = *OwnerComm;
     try {
         if (mask & EV_RXCHAR)
@@ -123,10 +137,25 @@ void TCommThread::Dispatch(uint32_t mask) {
             comm.DoCommTransmit();
         if (mask & ~(EV_RXCHAR | EV_TXEMPTY))
             comm.DoCommEvent(mask);
-    } catch (const std::exception& e) {
+    } catch (const ECommError& e) {
+        // The line hung up between the wait and the read: the same event as a hang-up seen by
+        // the wait, not an error for the operator.
+        if (e.Errno() == EIO || e.Errno() == ENXIO) {
+            ReportHangUp();
+            return false;
+        }
         comm::Host().HandleException(e.what());
     } catch (...) {
-        comm::Host().HandleException("Unknown exception in the serial receive worker");
+        ReportEscaped();
+    }
+    return true;
+}
+
+void TCommThread::ReportHangUp() {
+    try {
+        OwnerComm->DoCommHangUp();
+    } catch (...) {
+        ReportEscaped();
     }
 }
 

@@ -23,7 +23,9 @@ public:
 
 private:
     void Execute();
-    void Dispatch(uint32_t mask);
+    // False when the port hung up during the dispatch: the worker then ends.
+    bool Dispatch(uint32_t mask);
+    void ReportHangUp();
     bool Stopping() const { return FStop.load(std::memory_order_acquire); }
 
     std::atomic<bool> FStop{false};

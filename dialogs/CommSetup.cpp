@@ -1,9 +1,6 @@
 #include "dialogs/CommSetup.h"
 
-#include "app/Globals.h"
-#include "comm/Comm.h"
-#include "comm/CommError.h"
-#include "comm/DeviceOpen.h"
+#include "connection/PortConnection.h"
 #include "dialogs/ScopeExit.h"
 #include "dialogs/SetupDlg.h"
 #include "platform/DeviceInfo.h"
@@ -11,15 +8,9 @@
 #include "platform/PortNames.h"
 #include "platform/Timer.h"
 
-#include <cerrno>
 #include <utility>
 
 namespace {
-
-bool IsPermissionReason(const std::string& reason) {
-    const std::string first = reason.substr(0, reason.find('\n'));
-    return first == SystemErrorText(EACCES) || first == SystemErrorText(EPERM);
-}
 
 void ShowOpenFailure(const std::string& text) {
     ShowMessageBox({QString::fromStdString(text), QStringLiteral("QYX Control"), TMsgButtons::Ok,
@@ -45,10 +36,10 @@ std::string PortOpenFailureText(const std::string& portName, const std::string& 
     return text;
 }
 
-TCommSetup::TCommSetup(TSetupDlg& dlg, TComm& comm, TTimer& timer1, TTimer& timer2, TTimer& timer4,
-                       std::vector<std::string> scanNames, std::string devDir, std::string sysRoot,
-                       std::string byIdDir, std::string procRoot)
-    : FDlg(dlg), FComm(comm), FTimer1(timer1), FTimer2(timer2), FTimer4(timer4),
+TCommSetup::TCommSetup(TSetupDlg& dlg, TPortConnection& port, TTimer& timer1, TTimer& timer2,
+                       TTimer& timer4, std::vector<std::string> scanNames, std::string devDir,
+                       std::string sysRoot, std::string byIdDir, std::string procRoot)
+    : FDlg(dlg), FPort(port), FTimer1(timer1), FTimer2(timer2), FTimer4(timer4),
       FScanNames(std::move(scanNames)), FDevDir(std::move(devDir)), FSysRoot(std::move(sysRoot)),
       FByIdDir(std::move(byIdDir)), FProcRoot(std::move(procRoot)) {}
 
@@ -66,12 +57,10 @@ void TCommSetup::Run() {
     });
 
     // From here this copy's own port is free, so the scan finds it.
-    FComm.Close();
+    FPort.Close();
     FillList();
-    FDlg.SetPortText(PortName);
-
-    if (FDlg.exec() == QDialog::Accepted)
-        PortName = FDlg.PortText();
+    // The name the dialog ends with, on OK and on Cancel alike, is the port from now on.
+    FPort.SetPortName(FDlg.ChoosePort(FPort.PortName()));
     OpenChosenPort();
 }
 
@@ -86,19 +75,8 @@ void TCommSetup::FillList() {
 }
 
 void TCommSetup::OpenChosenPort() {
-    const auto path = PortDevicePath(PortName, FDevDir);
-    if (!path) {
-        // Never hand the component a path that is not a port: it would open something else.
-        ShowOpenFailure(PortOpenFailureText(PortName, "", "this is not a port name", false));
-        return;
-    }
-    FComm.CommName = *path;
-    try {
-        FComm.Open();
-    } catch (const ECommError& e) {
-        const std::string reason = e.what();
-        // Joining a group helps only with a real serial port; for anything else it would mislead.
-        const bool hint = IsPermissionReason(reason) && comm::IsSerialTty(*path, FSysRoot);
-        ShowOpenFailure(PortOpenFailureText(PortName, *path, reason, hint));
-    }
+    const auto failure = FPort.Open({FDevDir, {FSysRoot, FProcRoot}});
+    if (failure)
+        ShowOpenFailure(PortOpenFailureText(FPort.PortName(), failure->devicePath, failure->reason,
+                                            failure->groupHelps));
 }

@@ -1,5 +1,5 @@
 // Communication setup: the operator chooses the serial port; the port is closed for the scan
-// and opened again under the chosen name.
+// and opened again under the chosen name, which the connection keeps.
 #pragma once
 
 #include "platform/PortNames.h"
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class TComm;
+class TPortConnection;
 class TSetupDlg;
 class TTimer;
 
@@ -16,10 +16,10 @@ public:
     // scanNames and devDir: the names the scan tries and the folder their devices live in;
     // sysRoot and byIdDir: where the descriptions shown as tooltips come from, and sysRoot and
     // procRoot where the scan tells serial ports, the console and other programs' ports.
-    TCommSetup(TSetupDlg& dlg, TComm& comm, TTimer& timer1, TTimer& timer2, TTimer& timer4,
-               std::vector<std::string> scanNames = DefaultScanNames(), std::string devDir = "/dev",
-               std::string sysRoot = "/sys", std::string byIdDir = "/dev/serial/by-id",
-               std::string procRoot = "/proc");
+    TCommSetup(TSetupDlg& dlg, TPortConnection& port, TTimer& timer1, TTimer& timer2,
+               TTimer& timer4, std::vector<std::string> scanNames = DefaultScanNames(),
+               std::string devDir = "/dev", std::string sysRoot = "/sys",
+               std::string byIdDir = "/dev/serial/by-id", std::string procRoot = "/proc");
     void Run();
 
 private:
@@ -27,7 +27,7 @@ private:
     void OpenChosenPort();
 
     TSetupDlg& FDlg;
-    TComm& FComm;
+    TPortConnection& FPort;
     TTimer& FTimer1;
     TTimer& FTimer2;
     TTimer& FTimer4;

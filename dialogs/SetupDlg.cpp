@@ -1,6 +1,5 @@
 #include "dialogs/SetupDlg.h"
 
-#include "app/Globals.h"
 #include "platform/PortNames.h"
 
 #include <QComboBox>
@@ -57,10 +56,16 @@ std::string TSetupDlg::PortText() const {
     return ComboBox1->currentText().toStdString();
 }
 
+std::string TSetupDlg::ChoosePort(const std::string& current) {
+    FAccepted = current;
+    SetPortText(current);
+    return exec() == QDialog::Accepted ? PortText() : FAccepted;
+}
+
 void TSetupDlg::ComboBox1Change() {
     const std::string text = PortText();
     if (IsAcceptedPortName(text))
-        PortName = text;
+        FAccepted = text;
     else
-        SetPortText(PortName);
+        SetPortText(FAccepted);
 }

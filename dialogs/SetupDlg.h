@@ -23,12 +23,22 @@ public:
     void SetPortText(const std::string& text);
     std::string PortText() const;
 
-    // The operator picked an entry or edited the text: only accepted port names are taken
-    // into PortName, at once; any other text is put back to PortName.
+    // Shows the dialog modally with current in the box and returns the port name it ends
+    // with: the text of the box on OK, the last name the box accepted on any other result.
+    std::string ChoosePort(const std::string& current);
+    // The last name the box took: the current one it was opened with, or an accepted name the
+    // operator picked or typed since.
+    const std::string& AcceptedName() const { return FAccepted; }
+
+    // The operator picked an entry or edited the text: an accepted port name is taken at
+    // once; any other text is put back to the last name taken.
     void ComboBox1Change();
 
     QFrame* Bevel1;
     QLabel* Label2;
     QComboBox* ComboBox1;
     QPushButton *OKBtn, *CancelBtn;
+
+private:
+    std::string FAccepted;
 };

@@ -1,9 +1,11 @@
 // A sensor line full of trouble: split chunks, garbage, over-long lines, a flood, a hang-up.
 // Nothing may crash or hang, and well-formed lines are read as such.
 #include "comm/Comm.h"
+#include "connection/PortConnection.h"
 #include "platform/Timer.h"
 #include "sensor/MainDisplay.h"
 #include "sensor/SensorLink.h"
+#include "tests/support/ConnectionStates.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QTimer>
@@ -45,15 +47,23 @@ TEST(HostileSensorTest, AFloodOfDataLinesKeepsTheWindowResponsive) {
     EXPECT_LE(w.Form().Link->TakeMaxBacklog(), TSensorLink::MaxRxText + 65536);
 }
 
-TEST(HostileSensorTest, HangUpEndsInTheNoReplyMessageNotInAHang) {
+TEST(HostileSensorTest, HangUpMakesTheConnectionLostOnceAndEndsInTheNoReplyMessageNotInAHang) {
     qysim::Options o;
     o.hangupAfterMs = 1500;
     o.initial.interval = 3;
     TSimMainWindow w(o);
     ASSERT_TRUE(w.WaitSettingsRead());
-    EXPECT_TRUE(WaitUntil(
-        [&] { return w.Boxes().Count(QStringLiteral("No responce from QY Sensor    ")) >= 1; },
-        10000));
+    TPortConnection& port = *w.Form().Connection;
+    EXPECT_EQ(port.State(), TConnectionState::Open);
+    TConnectionStates states(port);
+    const QString noReply = QStringLiteral("No responce from QY Sensor    ");
+    EXPECT_TRUE(WaitUntil([&] { return w.Boxes().Count(noReply) >= 1; }, 10000));
     EXPECT_TRUE(w.Form().isVisible());
+    // The hang-up is noted once, and shown to nobody: the no-reply message is all there is.
+    EXPECT_EQ(states.Seen, std::vector<TConnectionState>{TConnectionState::Lost});
+    EXPECT_TRUE(states.AllOnUiThread);
+    for (const TMessageRequest& box : w.Boxes().Boxes)
+        EXPECT_EQ(box.Text, noReply);
+    EXPECT_TRUE(w.Form().Comm1->IsOpen());
 }
 } // namespace

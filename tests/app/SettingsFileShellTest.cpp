@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/MainForm.h"
 #include "comm/Comm.h"
+#include "connection/PortConnection.h"
 #include "sensor/SensorLink.h"
 #include "tests/support/SimMainWindow.h"
 
@@ -20,7 +21,7 @@ TEST(SettingsFileShellTest, AFifoGivesTheDefaultsAndTheCloseSaysWhyItWasNotWritt
     TMainForm form;
     form.show();
     form.CreateDialogs();
-    EXPECT_EQ(PortName, "COM1");
+    EXPECT_EQ(form.Connection->PortName(), "COM1");
     EXPECT_EQ(DebugMode, 0);
     form.Link->FWaitState = WaitClosing; // let a polling wait against COM1 end quietly
     form.close();
@@ -49,7 +50,7 @@ TEST(SettingsFileShellTest, AWindowsEditorsFileKeepsItsPortMarkAndLineEnds) {
         TMainForm form;
         form.show();
         form.CreateDialogs();
-        EXPECT_EQ(PortName, port);
+        EXPECT_EQ(form.Connection->PortName(), port);
         EXPECT_TRUE(form.Comm1->IsOpen());
         form.close();
         EXPECT_TRUE(boxes.Boxes.empty());

@@ -5,6 +5,7 @@
 #include "app/Program.h"
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
+#include "connection/PortConnection.h"
 #include "platform/InstanceSlots.h"
 #include "platform/PortNames.h"
 #include "sensor/SensorLink.h"
@@ -73,7 +74,7 @@ TEST(ShellTest, WithoutSettingsFileCom1IsUsedAndTheFileIsWrittenAtClose) {
         TMainForm form;
         form.show();
         form.CreateDialogs();
-        EXPECT_EQ(PortName, "COM1");
+        EXPECT_EQ(form.Connection->PortName(), "COM1");
         EXPECT_EQ(DebugMode, 0);
         EXPECT_EQ(StartDir, QDir::currentPath().toStdString());
         form.close();
@@ -175,7 +176,7 @@ TEST(ShellTest, CloseKeepsOtherSectionsAndWritesThePort) {
     TSimMainWindow w;
     const std::string path = w.Dir().File("QyxCnt.ini");
     WriteFileBytes(path, ReadFileBytes(path) + "[Other]\nKey=value ; kept\n");
-    PortName = "COM3";
+    w.Form().Connection->SetPortName("COM3");
     w.Close();
     const std::string ini = ReadFileBytes(path);
     EXPECT_NE(ini.find("CH=COM3"), std::string::npos) << ini;
@@ -192,7 +193,7 @@ TEST(ShellTest, SettingsFileThatCannotBeWrittenIsReportedAndTheProgramStillClose
     TMainForm form;
     form.show();
     form.CreateDialogs();
-    PortName = sim.SlavePath();
+    form.Connection->SetPortName(sim.SlavePath());
     form.close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.Comm1->IsOpen());

@@ -269,19 +269,27 @@ TEST_F(CommReceive, RxPurgeEndsAPendingReadWithWhatItHas) {
     EXPECT_EQ(std::string(buf, 3), "abc");
 }
 
-TEST(CommHangUp, PeerHangUpEndsTheReceiveWorkerWithoutSpinning) {
+TEST(CommHangUp, PeerHangUpIsReportedOnceAndEndsTheReceiveWorkerWithoutSpinning) {
+    RecordingHost host;
     const int threads = BaselineThreads();
     auto pty = std::make_unique<PtyPair>();
     ChunkRecorder rx;
     TComm comm;
     PrepareComm(comm, *pty);
     comm.OnCommReceive = rx.Handler();
+    std::atomic<int> hangUps{0};
+    comm.OnCommHangUp = [&](TComm* sender) {
+        EXPECT_EQ(sender, &comm);
+        ++hangUps;
+    };
     comm.Open();
     ASSERT_EQ(CountThreads(), threads + 2);
     pty->Send("hi", 2);
     ASSERT_TRUE(rx.WaitForSize(2));
+    EXPECT_EQ(hangUps, 0);
 
     pty->CloseMaster();
+    EXPECT_TRUE(WaitUntil([&] { return hangUps == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return CountThreads() == threads + 1; })) << CountThreads();
     // The transmit worker finds the port gone at its next block and ends too.
     comm.Puts("lost");
@@ -293,6 +301,8 @@ TEST(CommHangUp, PeerHangUpEndsTheReceiveWorkerWithoutSpinning) {
     EXPECT_TRUE(comm.IsOpen());
     EXPECT_EQ(comm.Rxlen(), 0u);
     EXPECT_NO_THROW(comm.Puts("into the void"));
+    EXPECT_EQ(hangUps, 1);
+    EXPECT_TRUE(host.Reports().empty()) << "a hang-up is an event, not an error";
 
     comm.Close();
     EXPECT_FALSE(comm.IsOpen());
@@ -302,6 +312,61 @@ TEST(CommHangUp, PeerHangUpEndsTheReceiveWorkerWithoutSpinning) {
     pty->Send("again", 5);
     ASSERT_TRUE(rx.WaitForSize(7));
     EXPECT_EQ(rx.All(), (Bytes{'h', 'i', 'a', 'g', 'a', 'i', 'n'}));
+    // Closing the port ourselves is no hang-up.
+    comm.Close();
+    EXPECT_EQ(hangUps, 1);
+}
+
+// A component whose next Read fails with a chosen errno, as a read does when the line drops
+// between the wait and the read.
+class TFailingReadComm : public TComm {
+public:
+    ~TFailingReadComm() override { Close(); }
+    uint32_t Read(void* buffer, uint32_t count) override {
+        if (const int err = FailWith.exchange(0))
+            throw ECommError(SystemErrorText(err), err);
+        return TComm::Read(buffer, count);
+    }
+    std::atomic<int> FailWith{0};
+};
+
+TEST(CommHangUp, AReadFailingWithEioOrEnxioIsAHangUpAndAnyOtherFailureAnError) {
+    const struct {
+        int err;
+        bool hangUp;
+    } rows[] = {{EIO, true}, {ENXIO, true}, {EINVAL, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(SystemErrorText(row.err));
+        RecordingHost host;
+        const int threads = BaselineThreads();
+        PtyPair pty;
+        ChunkRecorder rx;
+        TFailingReadComm comm;
+        PrepareComm(comm, pty);
+        comm.OnCommReceive = rx.Handler();
+        std::atomic<int> hangUps{0};
+        comm.OnCommHangUp = [&](TComm*) { ++hangUps; };
+        comm.FailWith = row.err;
+        comm.Open();
+        pty.Send("A", 1);
+        if (row.hangUp) {
+            ASSERT_TRUE(WaitUntil([&] { return hangUps == 1; }));
+            // The receive worker has ended: nothing that arrives later is handed on.
+            EXPECT_TRUE(WaitUntil([&] { return CountThreads() == threads + 1; }));
+            pty.Send("B", 1);
+            std::this_thread::sleep_for(100ms);
+            EXPECT_EQ(rx.Size(), 0u);
+            EXPECT_TRUE(host.Reports().empty());
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return !host.Reports().empty(); }));
+            EXPECT_EQ(host.Reports(), std::vector<std::string>{SystemErrorText(row.err)});
+            pty.Send("B", 1);
+            EXPECT_TRUE(rx.WaitForSize(1)) << "the worker goes on after an error";
+            EXPECT_EQ(hangUps, 0);
+        }
+        comm.Close();
+        EXPECT_EQ(hangUps, row.hangUp ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -92,6 +92,7 @@ TEST_F(CommTransmit, WriteTakesUpToQueueOutBytesAndNothingForZero) {
         FAIL() << "accepted";
     } catch (const ECommError& e) {
         EXPECT_STREQ(e.what(), "送信データ長が長すぎます.");
+        EXPECT_EQ(e.Errno(), EMSGSIZE);
     }
     Comm.Write(tooLong.data(), 0);
     EXPECT_TRUE(Pty.ReceiveFor(100ms).empty());

@@ -2,9 +2,9 @@
 // folder standing in for /dev, the names the box accepts, the reopening under the chosen name,
 // and what a failed open leaves behind.
 #include "dialogs/CommSetup.h"
-#include "app/Globals.h"
 #include "app/MainForm.h"
 #include "comm/Comm.h"
+#include "connection/PortConnection.h"
 #include "dialogs/SetupDlg.h"
 #include "platform/PortNames.h"
 #include "platform/Timer.h"
@@ -27,7 +27,7 @@ protected:
     void RunWith(const TFakeDevices& devices, const std::function<void(TSetupDlg&)>& operate) {
         TMainForm& f = W->Form();
         TWhenShown when(f.SetupDlg, [&] { operate(*f.SetupDlg); });
-        TCommSetup(*f.SetupDlg, *f.Comm1, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
+        TCommSetup(*f.SetupDlg, *f.Connection, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
                    devices.Dir())
             .Run();
         EXPECT_TRUE(when.Ran());
@@ -44,6 +44,7 @@ protected:
         return W->WaitReading("770V");
     }
     std::string SimPath() { return W->Sim().SlavePath(); }
+    TPortConnection& Port() { return *W->Form().Connection; }
 };
 
 void TypeAtEnd(QComboBox* box, const char* keys) {
@@ -71,7 +72,7 @@ TEST_F(CommSetupTest, ScanListsThePortsThatCanBeOpenedNow) {
     devices.AddPty("ttyACM16"); // beyond the scan
     const std::string plain = devices.AddPty("ttyACM4");
     TPlainHolder minicom(plain, "minicom"); // another program reads it without any lock
-    ASSERT_EQ(PortName, SimPath());
+    ASSERT_EQ(Port().PortName(), SimPath());
 
     RunWith(devices, [&](TSetupDlg& d) {
         EXPECT_EQ(Items(d.ComboBox1),
@@ -80,9 +81,10 @@ TEST_F(CommSetupTest, ScanListsThePortsThatCanBeOpenedNow) {
         EXPECT_EQ(d.ComboBox1->currentText().toStdString(), SimPath());
         Click(d.CancelBtn);
     });
-    EXPECT_EQ(PortName, SimPath());
+    EXPECT_EQ(Port().PortName(), SimPath());
     EXPECT_EQ(W->Form().Comm1->CommName, SimPath());
     EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    EXPECT_EQ(Port().State(), TConnectionState::Open);
     ExpectTimersBack(false);
     EXPECT_TRUE(ReadsAgain());
     EXPECT_TRUE(W->Boxes().Boxes.empty());
@@ -123,7 +125,7 @@ TEST_F(CommSetupTest, EachListedPortShowsWhatTheSystemKnowsOfItAsTooltip) {
         EXPECT_TRUE(box->itemData(1, Qt::ToolTipRole).toString().isEmpty());
         Click(f.SetupDlg->CancelBtn);
     });
-    TCommSetup(*f.SetupDlg, *f.Comm1, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
+    TCommSetup(*f.SetupDlg, *f.Connection, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
                devices.Dir(), root.string(), byId.string())
         .Run();
     EXPECT_TRUE(when.Ran());
@@ -134,13 +136,13 @@ TEST_F(CommSetupTest, OnlyAcceptedNamesAreTakenAsTheyAreChosen) {
     devices.AddLink("ttyS0", SimPath()); // COM1 is the simulator
     devices.AddPty("ttyS16");            // COM17
     devices.AddPty("ttyACM3");
-    PortName = "COM1";
+    Port().SetPortName("COM1");
 
     struct Step {
         const char* what;
         std::function<void(QComboBox*)> act;
         const char* text;     // in the box afterwards
-        const char* portName; // PortName afterwards
+        const char* portName; // the name the box has taken afterwards
     };
     const Step steps[] = {
         {"COM17 picked", [](QComboBox* b) { PickFromList(b, "COM17"); }, "COM1", "COM1"},
@@ -164,11 +166,12 @@ TEST_F(CommSetupTest, OnlyAcceptedNamesAreTakenAsTheyAreChosen) {
             SCOPED_TRACE(s.what);
             s.act(d.ComboBox1);
             EXPECT_EQ(d.ComboBox1->currentText(), s.text);
-            EXPECT_EQ(PortName, s.portName);
+            EXPECT_EQ(d.AcceptedName(), s.portName);
+            EXPECT_EQ(Port().PortName(), "COM1") << "the port changes when the dialog ends";
         }
         Click(d.OKBtn);
     });
-    EXPECT_EQ(PortName, "COM1");
+    EXPECT_EQ(Port().PortName(), "COM1");
     EXPECT_EQ(W->Form().Comm1->CommName, devices.Path("ttyS0"));
     EXPECT_TRUE(W->Form().Comm1->IsOpen());
     EXPECT_TRUE(ReadsAgain());
@@ -182,7 +185,7 @@ TEST_F(CommSetupTest, CancelAfterPickingAPortStillMovesToIt) {
         PickFromList(d.ComboBox1, "COM3");
         Click(d.CancelBtn);
     });
-    EXPECT_EQ(PortName, "COM3");
+    EXPECT_EQ(Port().PortName(), "COM3");
     EXPECT_EQ(W->Form().Comm1->CommName, devices.Path("ttyS2"));
     EXPECT_TRUE(W->Form().Comm1->IsOpen());
     ExpectTimersBack(false);
@@ -203,7 +206,7 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
     TPlainHolder minicom(plain, "minicom");
     struct Case {
         const char* what;
-        std::string portName; // PortName on entry
+        std::string portName; // the port name on entry
         std::function<void(TSetupDlg&)> operate;
         std::string message;
     };
@@ -230,7 +233,7 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PortName = c.portName;
+        Port().SetPortName(c.portName);
         W->Boxes().Boxes.clear();
         RunWith(devices, c.operate);
         ASSERT_GE(W->Boxes().Boxes.size(), 1u);
@@ -239,6 +242,7 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
         EXPECT_EQ(box.Caption, "QYX Control");
         EXPECT_EQ(box.Icon, TMsgIcon::Error);
         EXPECT_FALSE(W->Form().Comm1->IsOpen());
+        EXPECT_EQ(Port().State(), TConnectionState::Closed);
         ExpectTimersBack(true);
     }
     // Polling meets the closed port as after a failed probe at start-up, and the log runs on.
@@ -247,7 +251,7 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
     EXPECT_TRUE(WaitUntil([&] { return LogLines() > lines; }, 5000));
 
     // A later setup opens a port again.
-    PortName = "COM1";
+    Port().SetPortName("COM1");
     RunWith(devices, [](TSetupDlg& d) { Click(d.OKBtn); });
     EXPECT_TRUE(W->Form().Comm1->IsOpen());
     EXPECT_TRUE(ReadsAgain());
@@ -280,7 +284,7 @@ TEST_F(CommSetupTest, MissingPermissionNamesTheGroupToJoinForASerialPort) {
     TMainForm& f = W->Form();
     for (const auto& [sysRoot, text] : cases) {
         SCOPED_TRACE(sysRoot);
-        PortName = "COM1";
+        Port().SetPortName("COM1");
         W->Boxes().Boxes.clear();
         {
             TFilePermissionsApply asUser;
@@ -291,8 +295,8 @@ TEST_F(CommSetupTest, MissingPermissionNamesTheGroupToJoinForASerialPort) {
                     << "a port that cannot be opened is not listed";
                 Click(f.SetupDlg->OKBtn);
             });
-            TCommSetup(*f.SetupDlg, *f.Comm1, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
-                       devices.Dir(), sysRoot)
+            TCommSetup(*f.SetupDlg, *f.Connection, *f.Timer1, *f.Timer2, *f.Timer4,
+                       DefaultScanNames(), devices.Dir(), sysRoot)
                 .Run();
             EXPECT_TRUE(when.Ran());
         }
@@ -321,7 +325,7 @@ TEST_F(CommSetupTest, TheSystemConsoleIsNotListed) {
         EXPECT_EQ(Items(f.SetupDlg->ComboBox1), QStringList({"COM2"}));
         Click(f.SetupDlg->CancelBtn);
     });
-    TCommSetup(*f.SetupDlg, *f.Comm1, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
+    TCommSetup(*f.SetupDlg, *f.Connection, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
                devices.Dir(), sys.string())
         .Run();
     EXPECT_TRUE(when.Ran());
@@ -333,7 +337,7 @@ TEST_F(CommSetupTest, OkWithoutChangeFromTheMenuReopensThePortAndTheLogRunsOn) {
         EXPECT_EQ(d.ComboBox1->currentText().toStdString(), SimPath());
         Click(d.OKBtn);
     });
-    EXPECT_EQ(PortName, SimPath());
+    EXPECT_EQ(Port().PortName(), SimPath());
     EXPECT_EQ(W->Form().Comm1->CommName, SimPath());
     EXPECT_TRUE(W->Form().Comm1->IsOpen());
     ExpectTimersBack(true);
@@ -357,4 +361,38 @@ TEST(PortOpenFailureText, PermissionHintWithoutAKnownGroup) {
     // The serial component's own sentence keeps one full stop.
     EXPECT_EQ(PortOpenFailureText("/tmp/x", "/tmp/x", "/tmp/x is not Comm device.", false),
               "The port /tmp/x cannot be opened: /tmp/x is not Comm device.");
+}
+
+TEST(SetupDlgChoosePort, GivesTheBoxTextOnOkAndTheLastAcceptedNameOnAnyOtherEnd) {
+    enum class End { Ok, Cancel, TitleBar };
+    const struct {
+        const char* what;
+        std::string current;
+        const char* typed; // keys typed behind the text first ("" for none)
+        End end;
+        std::string chosen;
+    } cases[] = {
+        {"OK untouched, a path", "/dev/pts/7", "", End::Ok, "/dev/pts/7"},
+        {"OK after typing", "COM1", "2", End::Ok, "COM12"},
+        {"Cancel after typing", "COM1", "2", End::Cancel, "COM12"},
+        {"Cancel after an edit that was undone", "COM3", "x", End::Cancel, "COM3"},
+        {"title-bar close after typing", "COM1", "0", End::TitleBar, "COM10"},
+        {"Cancel untouched, a path", "/dev/pts/7", "", End::Cancel, "/dev/pts/7"},
+    };
+    // One dialog for all, as the program reuses it: each opening starts from its own name.
+    TSetupDlg dlg(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWhenShown when(&dlg, [&] {
+            if (*c.typed)
+                TypeAtEnd(dlg.ComboBox1, c.typed);
+            if (c.end == End::TitleBar)
+                dlg.close();
+            else
+                Click(c.end == End::Ok ? dlg.OKBtn : dlg.CancelBtn);
+        });
+        EXPECT_EQ(dlg.ChoosePort(c.current), c.chosen);
+        EXPECT_TRUE(when.Ran());
+        EXPECT_EQ(dlg.AcceptedName(), c.chosen);
+    }
 }

@@ -1,6 +1,5 @@
 #include "tests/dialogs/SetupFixture.h"
 
-#include "app/Globals.h"
 #include "app/MainForm.h"
 #include "dialogs/HsetupDlg.h"
 #include "dialogs/MsetupDlg.h"
@@ -16,7 +15,6 @@
 const QString NoReplyText = QStringLiteral("No responce from QY Sensor    ");
 
 void SetupTest::SetUp() {
-    SavedPortName = PortName;
     W = std::make_unique<TSimMainWindow>();
     // A log with text asks whether to save it when the window closes: not now.
     W->Boxes().Answer = [](const TMessageRequest& r) {
@@ -35,7 +33,6 @@ void SetupTest::TearDown() {
     if (W)
         W->Sim().SetSilent(false);
     W.reset();
-    PortName = SavedPortName;
 }
 
 std::vector<std::string>

@@ -39,7 +39,6 @@ protected:
     int LogLines() const;
 
     std::unique_ptr<TSimMainWindow> W;
-    std::string SavedPortName;
 };
 
 class MonitorSetupTest : public SetupTest {

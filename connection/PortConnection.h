@@ -1,0 +1,84 @@
+// The one owner of the sensor's port: its name, the start-up probe, opening with the reason it
+// failed, closing, and whether the connection is closed, open or lost. The serial component
+// itself stays the main window's; this class is the only one that names, opens and closes it.
+// It never shows anything: the shell turns a failure into the box its command shows.
+#pragma once
+
+#include "comm/DeviceOpen.h"
+
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TComm;
+
+enum class TConnectionState {
+    Closed, // not open: before the first open, after a failed one, after Close
+    Open,   // open, and the line has not hung up
+    Lost,   // still open, but the line hung up: nothing more arrives until it is opened again
+};
+
+// How far an open got before it failed.
+enum class TOpenStage {
+    Name,  // the text is no port name: nothing was opened
+    Probe, // the start-up probe could not open the device
+    Open,  // the serial component refused to open or set up the device
+};
+
+// Why an open failed.
+struct TOpenFailure {
+    TOpenStage stage = TOpenStage::Open;
+    int err = 0; // errno; ENOENT for a text that is no port name, ENOTTY for no serial port
+    std::string devicePath; // the device tried; empty at stage Name
+    std::string reason; // the component's text: the system's reason, then a line naming its cause
+    std::string detail; // at stage Probe, that line alone (the console, the program holding it)
+    bool groupHelps = false; // refused for want of permission on a real serial port
+};
+
+// Where devices, sysfs and /proc are; tests give fixture folders. The serial component always
+// opens through the system's own; sysfs here decides only whether a group would help.
+struct TPortPlaces {
+    std::string devDir = "/dev";
+    comm::TDeviceCheck check;
+};
+
+class TPortConnection : public QObject {
+    Q_OBJECT
+public:
+    // comm must be closed now. Close this object (or comm) before it goes away: until then the
+    // receive worker's hang-up report is addressed to it.
+    explicit TPortConnection(TComm& comm, QObject* parent = nullptr);
+
+    const std::string& PortName() const { return FPortName; }
+    // Taken at the next open.
+    void SetPortName(std::string name) { FPortName = std::move(name); }
+    TConnectionState State() const { return FState; }
+
+    // Whether the named port could be opened now, without opening it for use.
+    static std::optional<TOpenFailure> Probe(const std::string& portName,
+                                             const TPortPlaces& places = {});
+    // The start-up open: the probe first; only a port it could open is set to 19200 baud, one
+    // stop bit, no parity, and opened.
+    std::optional<TOpenFailure> OpenAtStart(const TPortPlaces& places = {});
+    // Opens the port under the current name with the line settings the component holds.
+    // Nothing happens on an open connection; a lost one is closed first.
+    std::optional<TOpenFailure> Open(const TPortPlaces& places = {});
+    void Close();
+
+signals:
+    // On the user-interface thread, once per change.
+    void StateChanged(TConnectionState state);
+
+private:
+    void SetState(TConnectionState state);
+    void HangUpSeen(uint64_t openNumber);
+
+    TComm& FComm;
+    std::string FPortName = "COM1";
+    TConnectionState FState = TConnectionState::Closed;
+    // Counts the opens; read on the receive worker, so that a hang-up reported for an earlier
+    // open cannot mark a later one lost.
+    std::atomic<uint64_t> FOpenNumber{0};
+};
