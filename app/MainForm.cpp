@@ -79,7 +79,7 @@ TMainForm::TMainForm(QWidget* parent)
     Link = std::make_unique<TSensorLink>(*Comm1, *Timer3, DebugMode, Settings);
     Polling = std::make_unique<TPollingCycle>(*Link, Settings, *Timer2, *Display);
     Help = std::make_unique<THelp>();
-    Help->AboutText = [] { return AboutThisCopy(PortName); };
+    Help->AboutText = [this] { return AboutThisCopy(Connection->PortName()); };
     connect(Display->GroupBox3, &TClickGroupBox::DoubleClicked, this,
             [this] { Guarded([this] { GroupBox3DblClick(); }); });
 
