@@ -151,7 +151,7 @@ std::optional<int> ApplyCommandLine(int argc, char** argv, std::ostream& err) {
     if (line.Desktop) {
         QString text = FromLocal(error) + QStringLiteral(".");
         text[0] = text[0].toUpper();
-        ShowMessageBox({text, QStringLiteral("QYX Control"), TMsgButtons::Ok, TMsgIcon::Error});
+        ShowMessageBox({text, AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
     }
     return 1;
 }

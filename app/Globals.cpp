@@ -2,5 +2,4 @@
 
 std::string StartDir;
 std::string WindowCaption;
-int InstanceMutex = 0;
 int32_t DebugMode = 0;

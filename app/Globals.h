@@ -6,5 +6,4 @@
 
 extern std::string StartDir;      // current directory when the main window was created
 extern std::string WindowCaption; // " QYX Control Ver 1.11 (n)"
-extern int InstanceMutex;         // the instance slot held (1..4), 0 when none
 extern int32_t DebugMode;         // [DEBUG] MODE of the settings file

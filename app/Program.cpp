@@ -33,9 +33,8 @@ int RunProgram(QApplication& app, const std::string& lockDir,
                         TMsgButtons::Ok, TMsgIcon::None});
         return 1;
     }
-    InstanceMutex = slot;
     WindowCaption = " QYX Control Ver 1.11 (" + std::to_string(slot) + ")";
-    app.setApplicationName(QStringLiteral("QYX Control"));
+    app.setApplicationName(AppTitle());
     app.setQuitOnLastWindowClosed(false);
     Guarded([&] {
         // Watched from before the window exists, so a signal during start-up is not fatal;
@@ -48,7 +47,7 @@ int RunProgram(QApplication& app, const std::string& lockDir,
         }
         TCommHostQt host;
         TMainForm form;
-        TSignalShutdown signalShutdown(app, form);
+        TSignalShutdown signalShutdown(app, form, slot);
         if (signalPipe)
             QObject::connect(signalPipe.get(), &TSignalPipe::Received, &form,
                              [&](int signalNumber) { signalShutdown.Run(signalNumber); });
@@ -65,6 +64,5 @@ int RunProgram(QApplication& app, const std::string& lockDir,
         app.exec();
     });
     instanceSlots.Release();
-    InstanceMutex = 0;
     return 0;
 }

@@ -36,7 +36,8 @@ TMsgResult BoxToStderr(const TMessageRequest& request) {
 }
 } // namespace
 
-TSignalShutdown::TSignalShutdown(QApplication& app, TMainForm& form) : FApp(app), FForm(form) {}
+TSignalShutdown::TSignalShutdown(QApplication& app, TMainForm& form, int slot)
+    : FApp(app), FForm(form), FSlot(slot) {}
 
 TSignalShutdown::~TSignalShutdown() {
     if (FHookReplaced)
@@ -71,7 +72,7 @@ void TSignalShutdown::KeepLogText() {
         return;
     try {
         const std::string path =
-            WriteRecoveryFile(StartDir, InstanceMutex, QDateTime::currentDateTime(),
+            WriteRecoveryFile(StartDir, FSlot, QDateTime::currentDateTime(),
                               LogFileBytes(FForm.Log->Form()->Memo1->toPlainText()));
         ToStderr(QStringLiteral("the unsaved log text is in ") + QString::fromStdString(path));
     } catch (const std::exception& e) {
@@ -83,7 +84,7 @@ void ShowRecoveryNotice(TMainForm& form) {
     const QStringList names = RecoveryFiles(StartDir);
     if (names.isEmpty())
         return;
-    ShowMessageBox({RecoveryNotice(StartDir, names), QStringLiteral("QYX Control"), TMsgButtons::Ok,
-                    TMsgIcon::Information},
-                   &form);
+    ShowMessageBox(
+        {RecoveryNotice(StartDir, names), AppTitle(), TMsgButtons::Ok, TMsgIcon::Information},
+        &form);
 }

@@ -9,7 +9,8 @@ class TMainForm;
 
 class TSignalShutdown {
 public:
-    TSignalShutdown(QApplication& app, TMainForm& form);
+    // slot: this copy's instance slot, which names its recovery file.
+    TSignalShutdown(QApplication& app, TMainForm& form, int slot);
     // Puts back the box handling that was there before a shutdown began.
     ~TSignalShutdown();
     TSignalShutdown(const TSignalShutdown&) = delete;
@@ -26,6 +27,7 @@ private:
 
     QApplication& FApp;
     TMainForm& FForm;
+    int FSlot;
     bool FStarted = false;
     bool FHookReplaced = false;
     TMessageBoxHook FSavedHook;

@@ -1,5 +1,6 @@
 #include "dialogs/CommSetup.h"
 
+#include "comm/TextTrim.h"
 #include "connection/PortConnection.h"
 #include "dialogs/ScopeExit.h"
 #include "dialogs/SetupDlg.h"
@@ -13,8 +14,7 @@
 namespace {
 
 void ShowOpenFailure(const std::string& text) {
-    ShowMessageBox({QString::fromStdString(text), QStringLiteral("QYX Control"), TMsgButtons::Ok,
-                    TMsgIcon::Error});
+    ShowMessageBox({QString::fromStdString(text), AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
 }
 
 } // namespace
@@ -25,9 +25,7 @@ std::string PortOpenFailureText(const std::string& portName, const std::string& 
     if (!devicePath.empty() && devicePath != portName)
         text += " (" + devicePath + ")";
     const std::size_t lineEnd = reason.find('\n');
-    std::string why = reason.substr(0, lineEnd);
-    while (!why.empty() && (why.back() == '.' || why.back() == ' '))
-        why.pop_back();
+    const std::string why(TrimRight(std::string_view(reason).substr(0, lineEnd), ". "));
     text += " cannot be opened: " + why + ".";
     if (lineEnd != std::string::npos)
         text += reason.substr(lineEnd);
