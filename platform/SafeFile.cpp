@@ -136,7 +136,9 @@ TFileWriteError ReplaceFileContents(const std::string& path, const std::string& 
     if (exists) {
         // Keep what the old file had; a plain user cannot give a file away, so a failure here
         // only means the new file is this user's own.
-        (void)::fchown(fd, st.st_uid, st.st_gid);
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not an error: the new file stays this user's own.
+        }
         (void)::fchmod(fd, st.st_mode & 07777);
     }
     int error = WriteAll(fd, bytes);
