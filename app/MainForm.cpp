@@ -6,6 +6,7 @@
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
+#include "connection/PortWatch.h"
 #include "dialogs/AppearanceDlgs.h"
 #include "dialogs/CommSetup.h"
 #include "dialogs/DisplaySetup.h"
@@ -75,11 +76,15 @@ TMainForm::TMainForm(QWidget* parent)
         Comm1CommReceive(buffer, size);
     };
     Connection = new TPortConnection(*Comm1, this);
+    Watch = new TPortWatch(*Connection, OpenUdevTtyMonitor(), this);
 
     Link = std::make_unique<TSensorLink>(*Comm1, *Timer3, DebugMode, Settings);
     Polling = std::make_unique<TPollingCycle>(*Link, Settings, *Timer2, *Display);
     Help = std::make_unique<THelp>();
     Help->AboutText = [this] { return AboutThisCopy(Connection->PortName()); };
+    connect(Connection, &TPortConnection::StateChanged, this,
+            [this](TConnectionState state) { ConnectionChanged(state); });
+    connect(Watch, &TPortWatch::Reopened, this, [this] { PortReopened(); });
     connect(Display->GroupBox3, &TClickGroupBox::DoubleClicked, this,
             [this] { Guarded([this] { GroupBox3DblClick(); }); });
 
@@ -120,7 +125,7 @@ void TMainForm::FormCreate() {
     Polling->FMaxHold = -1000;
     Polling->FDisplayMode = 0;
     Link->ClearReceived();
-    setWindowTitle(QString::fromStdString(WindowCaption));
+    UpdateCaption();
     Help->SetHelpFile(StartDir + "/QyxCntHELPe.chm");
     {
         TIniFile ini(SettingsFilePath());
@@ -251,6 +256,27 @@ void TMainForm::Timer4Timer() {
 
 void TMainForm::Comm1CommReceive(char* buffer, uint32_t size) {
     Link->Comm1CommReceive(buffer, size);
+}
+
+void TMainForm::UpdateCaption() {
+    setWindowTitle(ComposeCaption(WindowCaption, FCaption));
+}
+
+void TMainForm::ConnectionChanged(TConnectionState state) {
+    const bool lost = state == TConnectionState::Lost;
+    Link->SetPortGone(lost);
+    FCaption.connection = lost ? Connection->PortName() + " disconnected" : std::string();
+    UpdateCaption();
+    if (!lost)
+        return;
+    Display->ShowNoConnection();
+    // Monitor setup waits for the settings pass, which runs again once the port is back.
+    Polling->ReadSettingsAgain();
+}
+
+void TMainForm::PortReopened() {
+    Link->LineReplaced();
+    Polling->ReadSettingsAgain();
 }
 
 void TMainForm::ShowSettings() {

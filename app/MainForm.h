@@ -2,6 +2,7 @@
 // handlers are thin entry points into the classes that do the work.
 #pragma once
 
+#include "app/Caption.h"
 #include "dialogs/SetupGate.h"
 #include "sensor/SensorSettings.h"
 
@@ -12,6 +13,8 @@ class QAction;
 class QMenu;
 class TComm;
 class TPortConnection;
+class TPortWatch;
+enum class TConnectionState;
 class TTimer;
 class THelp;
 class TSensorLink;
@@ -58,12 +61,16 @@ public:
     void Comm1CommReceive(char* buffer, uint32_t size);
 
     void ShowSettings();
+    // The caption from its parts; each owner of a part sets it, then calls this.
+    void UpdateCaption();
 
     // Parts, public for the handlers' classes and the tests.
     TTimer *Timer1, *Timer2, *Timer3, *Timer4;
     std::unique_ptr<TComm> Comm1; // the serial component
     // The port's owner: its name, opening, closing and state. Comm1 is opened only through it.
     TPortConnection* Connection;
+    // Opens the port again when it comes back after a loss or a failed open.
+    TPortWatch* Watch;
     TSensorSettings Settings;
     std::unique_ptr<TSensorLink> Link;
     std::unique_ptr<TPollingCycle> Polling;
@@ -98,4 +105,10 @@ protected:
 private:
     // Opens the configured port, or tells why it cannot.
     void OpenPortAtStart();
+    // What the window shows of the port: a lost port once, without a box; a reopened one as
+    // at start-up.
+    void ConnectionChanged(TConnectionState state);
+    void PortReopened();
+
+    TCaptionParts FCaption;
 };

@@ -57,8 +57,11 @@ std::optional<TOpenFailure> TPortConnection::Probe(const std::string& portName,
 }
 
 std::optional<TOpenFailure> TPortConnection::OpenAtStart(const TPortPlaces& places) {
-    if (auto refused = Probe(FPortName, places))
+    if (auto refused = Probe(FPortName, places)) {
+        if (refused->stage != TOpenStage::Name)
+            emit OpenRefused();
         return refused;
+    }
     FComm.SetBaudRate(19200);
     FComm.SetStopBits(csb1);
     FComm.SetParity(cpNone);
@@ -82,7 +85,9 @@ std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
     try {
         FComm.Open();
     } catch (const ECommError& e) {
-        return Refused(TOpenStage::Open, *path, e.Errno(), e.what(), places);
+        TOpenFailure failure = Refused(TOpenStage::Open, *path, e.Errno(), e.what(), places);
+        emit OpenRefused();
+        return failure;
     }
     SetState(TConnectionState::Open);
     return std::nullopt;
@@ -91,6 +96,7 @@ std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
 void TPortConnection::Close() {
     FComm.Close();
     SetState(TConnectionState::Closed);
+    emit Released();
 }
 
 void TPortConnection::SetState(TConnectionState state) {

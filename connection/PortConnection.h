@@ -70,6 +70,11 @@ public:
 signals:
     // On the user-interface thread, once per change.
     void StateChanged(TConnectionState state);
+    // An open under a port name failed at the probe or at the component (not for a text that
+    // is no port name): the port may still appear.
+    void OpenRefused();
+    // A caller closed the port: whatever was waiting for it to come back stops.
+    void Released();
 
 private:
     void SetState(TConnectionState state);

@@ -20,11 +20,26 @@ int TCGauge::PercentDone() const {
 }
 
 QString TCGauge::ValueText() const {
+    if (FNoValue)
+        return QStringLiteral("no reading");
     return QString::number(PercentDone()) + QStringLiteral(" %");
+}
+
+void TCGauge::SetNoValue(int value) {
+    SetProgress(value);
+    if (FNoValue)
+        return;
+    FNoValue = true;
+    NotifyValueChanged(this, ValueText());
 }
 
 void TCGauge::SetProgress(int value) {
     value = std::clamp(value, FMin, FMax);
+    if (FNoValue) {
+        FNoValue = false;
+        if (value == FProgress)
+            NotifyValueChanged(this, ValueText());
+    }
     if (value == FProgress)
         return;
     const int before = PercentDone();

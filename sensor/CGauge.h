@@ -16,8 +16,11 @@ public:
     // Clamped to the range; repaints only when the whole percentage changes.
     void SetProgress(int value);
     int PercentDone() const;
-    // The fill as screen readers say it: "45 %".
+    // The fill as screen readers say it: "45 %", or "no reading" after SetNoValue.
     QString ValueText() const;
+    // Shows the fill of value as SetProgress does, but tells screen readers that no reading
+    // stands behind it; the next SetProgress ends that.
+    void SetNoValue(int value);
     QColor ForeColor() const { return FFore; }
     QColor BackColor() const { return FBack; }
     int RepaintCount() const { return FRepaints; }
@@ -27,6 +30,7 @@ protected:
 
 private:
     int FMin, FMax, FProgress;
+    bool FNoValue = false;
     QColor FFore, FBack;
     int FRepaints = 0;
 };

@@ -237,6 +237,18 @@ void TMainDisplay::SetLamps(bool upperPassed, bool lowerPassed) {
     SetLampNames(upperPassed, lowerPassed);
 }
 
+void TMainDisplay::ShowNoConnection() {
+    ShowReading(QStringLiteral("NO SENSOR"), 32);
+    // Zero leaves both gauges white, as before the first reading.
+    CGauge1->SetNoValue(0);
+    CGauge2->SetNoValue(0);
+    const QColor panel = Panel4->palette().color(QPalette::Window);
+    SetFill(LmpPnlH, panel);
+    SetFill(LmpPnlL, panel);
+    LmpPnlH->setAccessibleName(QStringLiteral("Upper limit: no reading"));
+    LmpPnlL->setAccessibleName(QStringLiteral("Lower limit: no reading"));
+}
+
 void TMainDisplay::SetLampNames(bool upperPassed, bool lowerPassed) {
     SetLampName(LmpPnlH, QStringLiteral("Upper limit"), upperPassed);
     SetLampName(LmpPnlL, QStringLiteral("Lower limit"), lowerPassed);

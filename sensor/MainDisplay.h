@@ -34,6 +34,9 @@ public:
     void SetGauges(int16_t value);
     // Each lamp red when its limit is passed, else lime.
     void SetLamps(bool upperPassed, bool lowerPassed);
+    // The port is gone: "NO SENSOR" in the reading's size, both gauges empty and both lamps in
+    // the settings panel's colour, so that nothing stale looks live.
+    void ShowNoConnection();
 
     QFrame *Panel1, *Panel2, *Panel3, *Panel8, *Panel9, *Panel4;
     QLabel* Label1; // reading

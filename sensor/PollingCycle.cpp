@@ -23,10 +23,15 @@ bool TPollingCycle::SettingsRead() const {
     return FTimer2.Tag != 0;
 }
 
+void TPollingCycle::ReadSettingsAgain() {
+    FTimer2.Tag = 0;
+}
+
 void TPollingCycle::Timer2Timer() {
     FTimer2.SetEnabled(false);
     TRestartOnExit restart{FTimer2};
-    if (FLink.FWaitState == WaitClosing)
+    // Nothing can answer on a port that is gone: ask nothing until it is back.
+    if (FLink.FWaitState == WaitClosing || FLink.PortGone())
         return;
     FLink.FWaitState = WaitLine;
     if (!SettingsRead())

@@ -21,6 +21,9 @@ public:
     // "Clear Hold-data".
     void N7Click();
     bool SettingsRead() const;
+    // The sensor may have been reset meanwhile (its port came back): the next tick reads its
+    // settings again, as at start-up.
+    void ReadSettingsAgain();
 
     int16_t FReading = 0;
     int16_t FMinHold = 1000;

@@ -145,7 +145,13 @@ void TSensorLink::SkipToNewestDataLine(const TDroppedLine& dropped) {
     FRxPos = lines[newest].begin;
 }
 
+void TSensorLink::LineReplaced() {
+    ClearReceived();
+    ++FLineNumber;
+}
+
 TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
+    const uint64_t lineNumber = FLineNumber;
     ++FWaitDepth;
     ArmTimeout();
     // A line is taken only once its CR has come, so a wait that fails leaves the buffer with
@@ -156,7 +162,7 @@ TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
             ProcessMessages();
         else
             ProcessMessagesWait(); // no complete line yet: sleep until the next event
-        if (FWaitState == WaitClosing) {
+        if (FWaitState == WaitClosing || FPortGone || FLineNumber != lineNumber) {
             result.kind = TLineResult::Failed;
             break;
         }

@@ -83,6 +83,14 @@ public:
     // A setup that stopped Timer3 under a wait in progress gives that wait a time limit again.
     void ResumeWaitTimeout();
     bool Waiting() const { return FWaitDepth > 0; }
+    // The port is gone (its line hung up): every wait ends at once as failed, with no box,
+    // since no answer can come; set back once the port is open again.
+    void SetPortGone(bool gone) { FPortGone = gone; }
+    bool PortGone() const { return FPortGone; }
+    // The port was opened anew: what came on the old line is dropped, and a wait that began
+    // before ends as failed, without a box, for its question went to the old line (and data
+    // lines on the new one would otherwise keep it waiting for good).
+    void LineReplaced();
 
     // Largest FRxText seen since the last call (for benchmarks).
     size_t TakeMaxBacklog();
@@ -112,6 +120,8 @@ private:
     std::string FRxPending;      // appended by the receive worker
     MultibyteHoldBack FHoldBack; // receive worker only (PendingLeadByte's successor)
     int FWaitDepth = 0;
+    bool FPortGone = false;
+    uint64_t FLineNumber = 0; // counts LineReplaced
     // The letter a query waits for (0: none); read by the receive worker's bound too.
     std::atomic<char> FAwaited{0};
     size_t FMaxBacklog = 0;

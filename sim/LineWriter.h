@@ -29,6 +29,12 @@ public:
 
     void Push(OutLine line, bool split);
     bool Empty() const { return FQueue.empty(); }
+    // Drops everything still queued (the line it was for is gone).
+    void Clear() {
+        FQueue.clear();
+        FOffset = 0;
+        FBlocked = false;
+    }
     // Writes what is due; every line completed is appended to finished. Returns false when the
     // master refused the write with an error other than "try again".
     bool Pump(int fd, Clock::time_point now, std::vector<OutLine>& finished);

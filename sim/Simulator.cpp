@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace qysim {
 
@@ -61,6 +62,9 @@ struct Simulator::Impl {
     std::string injected;
     std::vector<Frame> frames;
     bool stopping = false;
+    bool hangUpAsked = false;
+    std::string slavePath; // guarded by mutex: the path of the pty in use, "" while pulled
+    std::atomic<uint64_t> appearances{0};
     std::atomic<uint64_t> dataLinesSent{0};
     std::atomic<uint64_t> framesNotUnderstood{0};
     std::string lineProblem;
@@ -86,7 +90,7 @@ struct Simulator::Impl {
     uint64_t linesQueued = 0;
     uint64_t dataLinesMade = 0;
     std::string problemReported; // the last reason written to stderr
-    bool waitingForLine = false;  // data output on, but the line is not yet set right
+    bool waitingForLine = false; // data output on, but the line is not yet set right
 
     void Wake() const {
         if (wake.Valid()) {
@@ -271,7 +275,7 @@ struct Simulator::Impl {
     }
 
     // Milliseconds until something is due; -1 for nothing.
-    int PollTimeout(Clock::time_point now, Clock::time_point hangupAt) const {
+    int PollTimeout(Clock::time_point now, const Clock::time_point* hangupAt) const {
         std::vector<Clock::time_point> due;
         if (!writer.Empty() && !writer.WantsWritable())
             due.push_back(writer.NextWriteAt());
@@ -281,8 +285,8 @@ struct Simulator::Impl {
             due.push_back(nextDataAt);
         if (dataWasOn && options.flood && writer.Empty())
             due.push_back(now);
-        if (options.hangupAfterMs > 0)
-            due.push_back(hangupAt);
+        if (hangupAt)
+            due.push_back(*hangupAt);
         // Setting the line raises no event here: look again soon.
         if (waitingForLine)
             due.push_back(now + LineCheckPeriod);
@@ -294,6 +298,66 @@ struct Simulator::Impl {
         // Round up, so a wake-up never comes just before its time and spins.
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(first - now).count();
         return static_cast<int>((us + 999) / 1000);
+    }
+
+    void DrainWake() const {
+        uint64_t count;
+        ssize_t ignored = read(wake.Get(), &count, sizeof count);
+        (void)ignored;
+    }
+
+    // Closing both ends is what a pulled cable looks like to the program: EIO and HUP. The
+    // link goes with it, as a by-id link does when its adapter is pulled.
+    void PullCable() {
+        if (linked) {
+            RemoveLink(options.linkPath, pty.slavePath);
+            linked = false;
+        }
+        pty.master.Reset();
+        pty.slave.Reset();
+        writer.Clear();
+        delayed.clear();
+        std::lock_guard<std::mutex> lock(mutex);
+        slavePath.clear();
+    }
+
+    // Sleeps out reappearAfterMs (a Stop() ends it), then plugs a new pty in under the same
+    // link; the sensor keeps its settings, as a sensor does when only its adapter was pulled.
+    // False when stopped or when no pty could be made.
+    bool WaitToReappear() {
+        const Clock::time_point at = Clock::now() + milliseconds(options.reappearAfterMs);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopping)
+                    return false;
+                hangUpAsked = false;
+            }
+            const Clock::time_point now = Clock::now();
+            if (now >= at)
+                break;
+            pollfd fd{wake.Get(), POLLIN, 0};
+            const auto left = std::chrono::duration_cast<milliseconds>(at - now).count() + 1;
+            if (poll(&fd, 1, static_cast<int>(left)) > 0)
+                DrainWake();
+        }
+        try {
+            pty = OpenPty();
+            if (!options.linkPath.empty()) {
+                MakeLink(options.linkPath, pty.slavePath);
+                linked = true;
+            }
+        } catch (const std::exception& e) {
+            std::cerr << "qysim: cannot reappear: " << e.what() << "\n";
+            return false;
+        }
+        dataWasOn = false;
+        waitingForLine = false;
+        problemReported.clear();
+        ++appearances;
+        std::lock_guard<std::mutex> lock(mutex);
+        slavePath = pty.slavePath;
+        return true;
     }
 
     void ReadFrames(Clock::time_point now) {
@@ -337,6 +401,8 @@ void Simulator::Start() {
     s.wake = std::move(wake);
     s.transcript = std::move(transcript);
     s.linked = !s.options.linkPath.empty();
+    s.slavePath = s.pty.slavePath;
+    s.appearances = 1;
     s.started = true;
     s.startTime = Clock::now();
     s.thread = std::thread([this] { Run(); });
@@ -362,20 +428,24 @@ void Simulator::Stop() {
 
 void Simulator::Run() {
     Impl& s = *FImpl;
-    const Clock::time_point hangupAt = s.startTime + milliseconds(s.options.hangupAfterMs);
+    Clock::time_point hangupAt = s.startTime + milliseconds(s.options.hangupAfterMs);
+    bool hangupDue = s.options.hangupAfterMs > 0;
     std::vector<OutLine> finished;
     for (;;) {
         Clock::time_point now = Clock::now();
+        bool asked = false;
         {
             std::lock_guard<std::mutex> lock(s.mutex);
             if (s.stopping)
                 return;
+            asked = std::exchange(s.hangUpAsked, false);
         }
-        if (s.options.hangupAfterMs > 0 && now >= hangupAt) {
-            // Closing both ends is what a pulled cable looks like to the program: EIO and HUP.
-            s.pty.master.Reset();
-            s.pty.slave.Reset();
-            return;
+        if (asked || (hangupDue && now >= hangupAt)) {
+            s.PullCable();
+            if (s.options.reappearAfterMs <= 0 || !s.WaitToReappear())
+                return;
+            hangupAt = Clock::now() + milliseconds(s.options.hangupAfterMs);
+            continue;
         }
         s.Schedule(now);
         finished.clear();
@@ -391,21 +461,31 @@ void Simulator::Run() {
         pollfd fds[2] = {{s.pty.master.Get(), POLLIN, 0}, {s.wake.Get(), POLLIN, 0}};
         if (s.writer.WantsWritable())
             fds[0].events |= POLLOUT;
-        const int timeout = s.PollTimeout(Clock::now(), hangupAt);
+        const int timeout = s.PollTimeout(Clock::now(), hangupDue ? &hangupAt : nullptr);
         if (poll(fds, 2, timeout) < 0 && errno != EINTR)
             return;
-        if (fds[1].revents & POLLIN) {
-            uint64_t count;
-            ssize_t ignored = read(s.wake.Get(), &count, sizeof count);
-            (void)ignored;
-        }
+        if (fds[1].revents & POLLIN)
+            s.DrainWake();
         if (fds[0].revents & POLLIN)
             s.ReadFrames(Clock::now());
     }
 }
 
+void Simulator::HangUp() {
+    {
+        std::lock_guard<std::mutex> lock(FImpl->mutex);
+        FImpl->hangUpAsked = true;
+    }
+    FImpl->Wake();
+}
+
+uint64_t Simulator::Appearances() const {
+    return FImpl->appearances.load();
+}
+
 std::string Simulator::SlavePath() const {
-    return FImpl->pty.slavePath;
+    std::lock_guard<std::mutex> lock(FImpl->mutex);
+    return FImpl->slavePath;
 }
 
 Settings Simulator::GetSettings() const {

@@ -18,15 +18,18 @@ namespace qysim {
 struct Options {
     Settings initial;
     unsigned seed = 1;
-    bool silent = false;        // as if disconnected: applies, answers and sends nothing
-    bool pace = false;          // bytes go out at the wire rate of 19200 baud
-    bool ackT = false;          // "1t" is acknowledged with "t 1" before the data lines
-    int replyDelayMs = 0;       // every answer late by this much
-    bool splitChunks = false;   // every line written in random pieces with short gaps
-    int garbageEvery = 0;       // a garbage line (random printable/binary bytes) every N lines
-    bool flood = false;         // data lines as fast as the line takes them while t is 1
-    int longLineEvery = 0;      // a data line longer than 127 bytes every N data lines
-    int hangupAfterMs = 0;      // close the pty after this long (0 = never)
+    bool silent = false;      // as if disconnected: applies, answers and sends nothing
+    bool pace = false;        // bytes go out at the wire rate of 19200 baud
+    bool ackT = false;        // "1t" is acknowledged with "t 1" before the data lines
+    int replyDelayMs = 0;     // every answer late by this much
+    bool splitChunks = false; // every line written in random pieces with short gaps
+    int garbageEvery = 0;     // a garbage line (random printable/binary bytes) every N lines
+    bool flood = false;       // data lines as fast as the line takes them while t is 1
+    int longLineEvery = 0;    // a data line longer than 127 bytes every N data lines
+    int hangupAfterMs = 0;    // close the pty after this long (0 = never)
+    // After a hang-up, open a new pty this long later, under the same linkPath (0 = never).
+    // With hangupAfterMs the pull and replug repeat, each new pty hanging up after that long.
+    int reappearAfterMs = 0;
     std::string transcriptPath; // record every received frame, byte for byte, time-stamped
     std::string linkPath;       // make a symbolic link to the slave path
 };
@@ -46,7 +49,11 @@ public:
 
     void Start(); // opens the pty, starts the thread; throws on failure
     void Stop();
-    std::string SlavePath() const;
+    std::string SlavePath() const; // thread-safe: the newest pty's path, "" while pulled
+    // Pulls the cable now, as hangupAfterMs does at its time; a reappearAfterMs still applies.
+    void HangUp();
+    // How many ptys have been opened so far (1 after Start(), 2 after the first reappearance).
+    uint64_t Appearances() const;
     Settings GetSettings() const; // thread-safe
     void SetSettings(const Settings&);
     void SetSilent(bool);

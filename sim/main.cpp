@@ -53,6 +53,9 @@ Misbehaviour:
   --flood                data lines as fast as the terminal takes them while output is on
   --long N               every Nth data line is longer than 127 bytes
   --hangup-after S       close the terminal after S seconds (fractions allowed, 0 never)
+  --reappear-after S     S seconds after the terminal was closed, open a new one and point
+                         --link at it, as an adapter plugged in again (the settings stay);
+                         with --hangup-after, pull and replug go on repeating
 
 Initial settings (defaults in brackets):
   --distance MM          distance to the target, 0..999 [10]
@@ -152,6 +155,8 @@ bool ParseOptions(int argc, char** argv, qysim::Options& o) {
             o.longLineEvery = number(1, INT_MAX);
         } else if (option == "--hangup-after") {
             o.hangupAfterMs = ParseSecondsToMs(option, next());
+        } else if (option == "--reappear-after") {
+            o.reappearAfterMs = ParseSecondsToMs(option, next());
         } else if (option == "--seed") {
             o.seed = static_cast<unsigned>(ParseInt(option, next(), 0, UINT_MAX));
         } else if (option == "--transcript") {

@@ -5,8 +5,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${QYX_BUILD_DIR:-$ROOT/build}"
 # What the program needs to build and to run (scripts/run, scripts/package) ...
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-                libgl-dev)
-RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins)
+                libgl-dev libudev-dev)
+RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1)
 # ... and what only the tests need (the locales for the multibyte tests).
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest locales-all)
 PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")

@@ -47,7 +47,7 @@ TEST(HostileSensorTest, AFloodOfDataLinesKeepsTheWindowResponsive) {
     EXPECT_LE(w.Form().Link->TakeMaxBacklog(), TSensorLink::MaxRxText + 65536);
 }
 
-TEST(HostileSensorTest, HangUpMakesTheConnectionLostOnceAndEndsInTheNoReplyMessageNotInAHang) {
+TEST(HostileSensorTest, HangUpMakesTheConnectionLostOnceAndShowsItWithoutABoxOrAHang) {
     qysim::Options o;
     o.hangupAfterMs = 1500;
     o.initial.interval = 3;
@@ -56,14 +56,13 @@ TEST(HostileSensorTest, HangUpMakesTheConnectionLostOnceAndEndsInTheNoReplyMessa
     TPortConnection& port = *w.Form().Connection;
     EXPECT_EQ(port.State(), TConnectionState::Open);
     TConnectionStates states(port);
-    const QString noReply = QStringLiteral("No responce from QY Sensor    ");
-    EXPECT_TRUE(WaitUntil([&] { return w.Boxes().Count(noReply) >= 1; }, 10000));
+    ASSERT_TRUE(w.WaitReading(QStringLiteral("NO SENSOR"), 10000));
+    // Longer than a reply wait's time limit: a poll still asking would have its box by now.
+    Pump(5000);
     EXPECT_TRUE(w.Form().isVisible());
-    // The hang-up is noted once, and shown to nobody: the no-reply message is all there is.
     EXPECT_EQ(states.Seen, std::vector<TConnectionState>{TConnectionState::Lost});
     EXPECT_TRUE(states.AllOnUiThread);
-    for (const TMessageRequest& box : w.Boxes().Boxes)
-        EXPECT_EQ(box.Text, noReply);
+    EXPECT_TRUE(w.Boxes().Boxes.empty());
     EXPECT_TRUE(w.Form().Comm1->IsOpen());
 }
 } // namespace

@@ -214,11 +214,11 @@ TEST(ProgramTest, HelpExplainsTheOptionsWithAnExample) {
     const std::string help = p.AllOut();
     EXPECT_EQ(p.Wait(), 0);
     for (const char* option :
-         {"--silent", "--pace",        "--ack-t",       "19200 baud", "--delay",
-          "--split",  "--garbage",     "--flood",       "--long",     "--hangup-after",
-          "--seed",   "--transcript",  "--link",        "--distance", "--interval-index",
-          "--mode",   "--data-output", "--range-check", "--upper",    "--lower",
-          "Example"})
+         {"--silent",         "--pace",    "--ack-t",       "19200 baud",    "--delay",
+          "--split",          "--garbage", "--flood",       "--long",        "--hangup-after",
+          "--reappear-after", "--seed",    "--transcript",  "--link",        "--distance",
+          "--interval-index", "--mode",    "--data-output", "--range-check", "--upper",
+          "--lower",          "Example"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -241,9 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--interval-index", "4"}, std::vector<std::string>{"--mode", "3"},
         std::vector<std::string>{"--upper", "1000"}, std::vector<std::string>{"--lower=-1000"},
         std::vector<std::string>{"--distance", "12x"},
-        std::vector<std::string>{"--hangup-after", "-1"}, std::vector<std::string>{"--silent=1"},
-        std::vector<std::string>{"--pace=1"}, std::vector<std::string>{"--ack-t=yes"},
-        std::vector<std::string>{"--link", ""}, std::vector<std::string>{"--seed", "99999999999"}),
+        std::vector<std::string>{"--hangup-after", "-1"},
+        std::vector<std::string>{"--reappear-after", "soon"},
+        std::vector<std::string>{"--silent=1"}, std::vector<std::string>{"--pace=1"},
+        std::vector<std::string>{"--ack-t=yes"}, std::vector<std::string>{"--link", ""},
+        std::vector<std::string>{"--seed", "99999999999"}),
     [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
         std::string all;
         for (const auto& a : info.param)

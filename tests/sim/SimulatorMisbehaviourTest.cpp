@@ -219,6 +219,50 @@ TEST(SimulatorHangupTest, LineIsClosedAfterTheTime) {
     EXPECT_TRUE(t.Line().WaitHangup(5000));
 }
 
+// Pulled and plugged in again: the link goes with the old terminal and comes back pointing at a
+// new one, which answers with the settings the sensor had; with a hang-up time the cycle repeats.
+TEST(SimulatorHangupTest, ReappearsUnderTheSameLinkKeepingTheSettings) {
+    TTempFolder dir;
+    Options o = QuietOptions();
+    o.linkPath = dir.File("by-id-link");
+    o.hangupAfterMs = 300;
+    o.reappearAfterMs = 400;
+    TSimLine t(o);
+    const std::string first = t.Sim().SlavePath();
+    EXPECT_EQ(t.Ask("25d\r"), "d 25\r\n");
+    ASSERT_TRUE(t.Line().WaitHangup(5000));
+    struct stat st {};
+    EXPECT_NE(lstat(o.linkPath.c_str(), &st), 0) << "the link outlived its terminal";
+
+    const auto back = Clock::now() + std::chrono::seconds(5);
+    while (t.Sim().Appearances() < 2 && Clock::now() < back)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(t.Sim().Appearances(), 2u);
+    const std::string second = t.Sim().SlavePath();
+    ASSERT_FALSE(second.empty());
+    char target[256] = {};
+    ASSERT_GT(readlink(o.linkPath.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), second);
+    TSlaveLine again(o.linkPath);
+    again.SetLine(B19200);
+    again.Send("d\r");
+    auto answer = again.ReadLine();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "d 25\r\n");
+    EXPECT_TRUE(again.WaitHangup(5000));
+    EXPECT_NE(first, "");
+}
+
+TEST(SimulatorHangupTest, HangUpOnRequestStaysDownWithoutAReappearTime) {
+    Options o = QuietOptions();
+    TSimLine t(o);
+    t.Sim().HangUp();
+    EXPECT_TRUE(t.Line().WaitHangup(5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(t.Sim().Appearances(), 1u);
+    EXPECT_EQ(t.Sim().SlavePath(), "");
+}
+
 TEST(SimulatorTranscriptTest, HoldsEveryFrameByteForByte) {
     TTempFolder dir;
     Options o = QuietOptions();

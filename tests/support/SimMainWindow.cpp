@@ -7,10 +7,13 @@
 #include <QLabel>
 
 TSimMainWindow::TSimMainWindow(qysim::Options options, int debugMode) {
+    const std::string link = options.linkPath;
     FSim = std::make_unique<qysim::Simulator>(std::move(options));
     FSim->Start();
-    WriteFileBytes(FDir.File("QyxCnt.ini"), "[RS]\nCH=" + FSim->SlavePath() + "\n[DEBUG]\nMODE=" +
-                                                std::to_string(debugMode) + "\n");
+    // A port named by its link is found again when the simulator comes back under it.
+    const std::string port = link.empty() ? FSim->SlavePath() : link;
+    WriteFileBytes(FDir.File("QyxCnt.ini"),
+                   "[RS]\nCH=" + port + "\n[DEBUG]\nMODE=" + std::to_string(debugMode) + "\n");
     WindowCaption = " QYX Control Ver 1.11 (1)";
     FForm = std::make_unique<TMainForm>();
     FForm->show();

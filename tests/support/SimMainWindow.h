@@ -10,7 +10,8 @@
 
 class TSimMainWindow {
 public:
-    // Starts the simulator, writes QyxCnt.ini ([RS] CH = the pty, [DEBUG] MODE = debugMode),
+    // Starts the simulator, writes QyxCnt.ini ([RS] CH = the pty, or the link options.linkPath
+    // names; [DEBUG] MODE = debugMode),
     // creates and shows the main window with its dialogs, as the program's start-up does.
     explicit TSimMainWindow(qysim::Options options = {}, int debugMode = 0);
     ~TSimMainWindow(); // closes the window as the operator would (settings written, port closed)
