@@ -46,8 +46,8 @@ struct Delayed {
 struct Simulator::Impl {
     explicit Impl(Options o)
         : options(std::move(o)), settings(options.initial), silent(options.silent),
-          replyDelayMs(options.replyDelayMs), wave(options.seed),
-          writer(options.seed + 1, options.pace), random(options.seed + 2) {}
+          replyDelayMs(options.replyDelayMs), reappearAfterMs(options.reappearAfterMs),
+          wave(options.seed), writer(options.seed + 1, options.pace), random(options.seed + 2) {}
 
     const Options options;
 
@@ -57,6 +57,7 @@ struct Simulator::Impl {
     Settings settings;
     bool silent;
     int replyDelayMs;
+    int reappearAfterMs;
     std::vector<std::string> readings;
     size_t nextReading = 0;
     std::string injected;
@@ -325,7 +326,14 @@ struct Simulator::Impl {
     // link; the sensor keeps its settings, as a sensor does when only its adapter was pulled.
     // False when stopped or when no pty could be made.
     bool WaitToReappear() {
-        const Clock::time_point at = Clock::now() + milliseconds(options.reappearAfterMs);
+        int afterMs;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            afterMs = reappearAfterMs;
+        }
+        if (afterMs <= 0)
+            return false;
+        const Clock::time_point at = Clock::now() + milliseconds(afterMs);
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -442,7 +450,7 @@ void Simulator::Run() {
         }
         if (asked || (hangupDue && now >= hangupAt)) {
             s.PullCable();
-            if (s.options.reappearAfterMs <= 0 || !s.WaitToReappear())
+            if (!s.WaitToReappear())
                 return;
             hangupAt = Clock::now() + milliseconds(s.options.hangupAfterMs);
             continue;
@@ -477,6 +485,11 @@ void Simulator::HangUp() {
         FImpl->hangUpAsked = true;
     }
     FImpl->Wake();
+}
+
+void Simulator::SetReappearAfterMs(int ms) {
+    std::lock_guard<std::mutex> lock(FImpl->mutex);
+    FImpl->reappearAfterMs = ms;
 }
 
 uint64_t Simulator::Appearances() const {

@@ -52,6 +52,8 @@ public:
     std::string SlavePath() const; // thread-safe: the newest pty's path, "" while pulled
     // Pulls the cable now, as hangupAfterMs does at its time; a reappearAfterMs still applies.
     void HangUp();
+    // Changes the option reappearAfterMs for the next hang-up (thread-safe).
+    void SetReappearAfterMs(int ms);
     // How many ptys have been opened so far (1 after Start(), 2 after the first reappearance).
     uint64_t Appearances() const;
     Settings GetSettings() const; // thread-safe

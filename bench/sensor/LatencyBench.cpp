@@ -8,6 +8,7 @@
 //   bench_reading_latency [seconds] [pause seconds]   (defaults 60 and 30)
 #include "app/Globals.h"
 #include "app/MainForm.h"
+#include "bench/BenchLoop.h"
 #include "platform/CommHostQt.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
@@ -30,21 +31,17 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
+using bench::Percentiles;
+using bench::ProcessCpuSeconds;
+using bench::RunFor;
+using bench::Summarise;
 
 namespace {
-double ProcessCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 qysim::Options SimOptions() {
     qysim::Options o;
     o.initial.interval = 3; // 100 ms
@@ -102,34 +99,10 @@ double LabelBaselineCpu(int seconds) {
     return ProcessCpuSeconds() - before;
 }
 
-struct Percentiles {
-    double median = 0, p99 = 0, max = 0;
-    size_t count = 0;
-};
-
-Percentiles Summarise(std::vector<double> v) {
-    Percentiles p;
-    p.count = v.size();
-    if (v.empty())
-        return p;
-    std::sort(v.begin(), v.end());
-    p.median = v[v.size() / 2];
-    p.p99 = v[size_t(0.99 * double(v.size() - 1))];
-    p.max = v.back();
-    return p;
-}
-
 void Print(const char* what, const Percentiles& p) {
     std::printf("%s: %zu readings, median %.1f ms, p99 %.1f ms, max %.1f ms (p99 / 200 ms "
                 "target = %.2f)\n",
                 what, p.count, p.median, p.p99, p.max, p.p99 / 200.0);
-}
-
-// Runs the event loop for ms milliseconds.
-void RunFor(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // A modal loop of ms milliseconds opened inside the reading pass's wait, as a box would be;
@@ -156,10 +129,7 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
     const int pauseSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
     QApplication app(argc, argv);
-    SetMessageBoxHook([](const TMessageRequest& r) {
-        std::fprintf(stderr, "box: %s\n", r.Text.toLocal8Bit().constData());
-        return TMsgResult::Ok;
-    });
+    bench::PrintBoxesToStderr();
 
     std::printf("baseline: simulator with a plain reader for %d s ...\n", seconds);
     std::fflush(stdout);

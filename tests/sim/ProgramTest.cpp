@@ -152,6 +152,36 @@ TEST(ProgramTest, MakesItsLinkAndRemovesItOnSigterm) {
     unlink(link.c_str());
 }
 
+// Pulled and plugged in again from the command line: the link leaves with the terminal and
+// comes back pointing at a new one, which the sensor speaks on; then again, and on SIGTERM
+// the link goes.
+TEST(ProgramTest, HangsUpAndReappearsUnderItsLinkAgainAndAgain) {
+    const std::string link = TempName("qysim-replug");
+    unlink(link.c_str());
+    TProgram p({"--link", link, "--interval-index", "3", "--hangup-after", "1.5",
+                "--reappear-after", "0.3"});
+    ASSERT_FALSE(p.FirstLine().empty());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TSlaveLine line(link);
+        line.SetLine(B19200);
+        auto data = line.ReadLine();
+        ASSERT_TRUE(data);
+        EXPECT_TRUE(IsDataLine(*data)) << qysim::EscapeBytes(*data);
+        EXPECT_TRUE(line.WaitHangup(5000));
+        // Back within the reappear time, give or take a loaded machine.
+        struct stat st {};
+        for (int i = 0; i < 500 && lstat(link.c_str(), &st) != 0; ++i)
+            usleep(10000);
+        ASSERT_EQ(lstat(link.c_str(), &st), 0) << "the link did not come back";
+    }
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.Wait(), 0);
+    struct stat st {};
+    EXPECT_NE(lstat(link.c_str(), &st), 0) << "link left behind";
+    unlink(link.c_str());
+}
+
 // A program that opens the port at 9600 baud gets nothing back, and qysim says why on stderr;
 // the same frame at 19200 is answered, with the acknowledgement --ack-t asks for.
 TEST(ProgramTest, APortAt9600GetsNoAnswerAndStderrSaysWhy) {
