@@ -13,6 +13,7 @@
 #include "sensor/SensorLink.h"
 #include "sim/Pty.h"
 #include "tests/support/ConnectionStates.h"
+#include "tests/support/FakeDevices.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QAccessible>
@@ -190,6 +191,35 @@ TEST(UnplugTest, APortNotThereAtStartUpIsOpenedWhenItAppears) {
     EXPECT_EQ(f.Connection->State(), TConnectionState::Open);
     EXPECT_TRUE(f.Polling->SettingsRead());
     EXPECT_FALSE(f.Watch->Watching());
+    f.close();
+}
+
+// A port another program holds at start-up: its box names the holder, and once the holder
+// lets go the port is opened without the operator.
+TEST(UnplugTest, APortHeldAtStartUpIsNamedInTheBoxAndOpenedOnceItIsFree) {
+    qysim::Options o;
+    o.initial.interval = 3;
+    qysim::Simulator sim(o);
+    sim.SetReadings({"33"});
+    sim.Start();
+    auto minicom = std::make_unique<TPlainHolder>(sim.SlavePath(), "minicom");
+    TTempDir cwd;
+    WriteFileBytes(cwd.File("QyxCnt.ini"), "[RS]\nCH=" + sim.SlavePath() + "\n");
+    TMessageBoxRecorder boxes;
+    TMainForm f;
+    f.show();
+    f.CreateDialogs();
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes.empty(); }, 3000));
+    EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
+    EXPECT_TRUE(boxes.Boxes[0].Text.endsWith(QString::fromStdString(
+        " is in use by minicom (pid " + std::to_string(minicom->Pid()) + ")")))
+        << boxes.Boxes[0].Text.toStdString();
+    Pump(TPortWatch::ReprobeMs + 500);
+    EXPECT_EQ(f.Connection->State(), TConnectionState::Closed); // still held: not taken
+
+    minicom.reset();
+    EXPECT_TRUE(WaitUntil([&] { return f.Display->Label1->text() == "330V"; }, 15000));
+    EXPECT_EQ(f.Connection->State(), TConnectionState::Open);
     f.close();
 }
 
