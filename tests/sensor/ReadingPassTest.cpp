@@ -154,6 +154,90 @@ TEST_F(ReadingPassTest, NoDataDuringTheWaitGoesOnWithTheLastLine) {
     EXPECT_TRUE(Boxes->Boxes.empty());
 }
 
+TEST_F(ReadingPassTest, EachShownReadingGoesOutOnceAsAValueWithItsSettings) {
+    using S = TReadingState;
+    const struct {
+        int16_t distance, mode;
+        uint8_t displayMode, displayForm;
+        const char* line;
+        int16_t raw;
+        int32_t volts;
+        S state;
+        int16_t shown;
+        const char* text;
+    } cases[] = {
+        {10, 0, 0, 0, "12", 12, 120, S::Value, 12, "120V"},
+        {50, 2, 0, 0, "12", 12, 24, S::Value, 12, "24V"},
+        {10, 0, 0, 1, "-7", -7, -70, S::Value, -7, "-7"},
+        // The max hold is 12 from the first line: shown and text follow the hold, raw and
+        // volts the line.
+        {10, 0, 1, 0, "3", 3, 30, S::Value, 12, "120V"},
+        {10, 0, 0, 0, "-999", -999, -9990, S::OverRange, -999, "OVER RANGE"},
+        // The min hold is now over range although the line is a value.
+        {10, 0, 2, 0, "5", 5, 50, S::Value, -999, "OVER RANGE"},
+    };
+    for (const auto& c : cases) {
+        Settings.FDistance = c.distance;
+        Settings.FOperationMode = c.mode;
+        Cycle->SetDisplayMode(c.displayMode);
+        Cycle->SetDisplayForm(c.displayForm);
+        Emitted.clear();
+        const auto before = TReading::Clock::now();
+        Tick(std::string(c.line) + "\r\n");
+        const auto after = TReading::Clock::now();
+        ASSERT_EQ(Emitted.size(), 1u) << c.line;
+        const TReading& r = Emitted[0];
+        EXPECT_EQ(r.raw, c.raw) << c.line;
+        EXPECT_EQ(r.volts, c.volts) << c.line;
+        EXPECT_EQ(r.state, c.state) << c.line;
+        EXPECT_EQ(r.shown, c.shown) << c.line;
+        EXPECT_EQ(r.text, c.text) << c.line;
+        EXPECT_EQ(r.distance, c.distance) << c.line;
+        EXPECT_EQ(r.mode, c.mode) << c.line;
+        EXPECT_EQ(Label(), c.text) << "the display shows the reading's own text";
+        // Taken during the tick, to the millisecond.
+        EXPECT_GE(r.time, std::chrono::time_point_cast<std::chrono::milliseconds>(before));
+        EXPECT_LE(r.time, after);
+        EXPECT_EQ(r.time.time_since_epoch() % std::chrono::milliseconds(1),
+                  TReading::Clock::duration::zero());
+    }
+}
+
+TEST_F(ReadingPassTest, WithDataOutputOffEachTickSaysSoWithoutAValue) {
+    Tick("12\r\n");
+    const int sizeBefore = Display->Label1->font().pointSize();
+    Settings.FDataOutput = 0;
+    Emitted.clear();
+    Cycle->Tick();
+    Cycle->Tick();
+    ASSERT_EQ(Emitted.size(), 2u);
+    for (const TReading& r : Emitted) {
+        EXPECT_EQ(r.state, TReadingState::NoDataOutput);
+        EXPECT_EQ(r.text, "- - - ");
+        EXPECT_EQ(r.raw, 0);
+        EXPECT_EQ(r.volts, 0);
+        EXPECT_EQ(r.distance, Settings.FDistance);
+    }
+    EXPECT_EQ(Label(), "- - - ");
+    EXPECT_EQ(Display->Label1->font().pointSize(), sizeBefore) << "the size is left as it was";
+    EXPECT_EQ(Display->CGauge1->Progress(), 12) << "the gauges keep the last value";
+}
+
+TEST_F(ReadingPassTest, LinesThatAreNoReadingSendNothingAndABacklogSendsOnlyTheNewest) {
+    Tick("3\r\n");
+    Emitted.clear();
+    Tick("t 1\r\n");
+    // The bytes after a zero byte are lost: "5" and "8" run together into a void line.
+    Send(std::string("5\0\r\n", 4));
+    Pump(60);
+    Tick("8\r\n");
+    EXPECT_TRUE(Emitted.empty());
+    EXPECT_TRUE(Boxes->Boxes.empty());
+    Tick("7\r\n900\r\n-4\r\n");
+    ASSERT_EQ(Emitted.size(), 1u);
+    EXPECT_EQ(Emitted[0].raw, -4);
+}
+
 // Answers frames from a table as the sensor would; other frames get no answer.
 class Responder {
 public:

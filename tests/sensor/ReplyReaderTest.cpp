@@ -105,6 +105,25 @@ TEST_F(ReplyReaderTest, SilentSensorTimesOutAfterFourTicksWithOneMessage) {
     EXPECT_EQ(Link->WaitState(), WaitIdle);
 }
 
+TEST_F(ReplyReaderTest, TheNoReplyHandlerRunsOnceInsideTheWaitThatGaveUp) {
+    Timer3->SetInterval(50); // four ticks: a short wait
+    int calls = 0;
+    bool insideTheWait = false;
+    Link->SetNoReplyHandler([&] {
+        ++calls;
+        insideTheWait = Link->Waiting();
+    });
+    EXPECT_EQ(Link->ReadReplyLine(1).kind, TLineResult::Failed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(insideTheWait);
+    EXPECT_TRUE(Boxes->Boxes.empty()) << "the link itself shows nothing";
+    // With no handler a wait that gives up just fails.
+    Link->SetNoReplyHandler(nullptr);
+    EXPECT_EQ(Link->ReadReplyLine(1).kind, TLineResult::Failed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(Boxes->Boxes.empty());
+}
+
 TEST_F(ReplyReaderTest, DebugModeRemovesTheTimeLimit) {
     for (int mode : {1, 2}) {
         Debug = mode;
