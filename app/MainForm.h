@@ -1,5 +1,5 @@
-// The main window: owns the serial port, the timers, the display and every dialog; its
-// handlers are thin entry points into the classes that do the work.
+// The main window: owns the serial port, the timers, the display, the reading stream and every
+// dialog; its handlers are thin entry points into the classes that do the work.
 #pragma once
 
 #include "dialogs/SetupGate.h"

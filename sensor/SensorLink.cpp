@@ -97,10 +97,8 @@ void TSensorLink::ExpectLine() {
 }
 
 void TSensorLink::SendFrame(const uint8_t* frame, int n) {
-    if (frame != FTxBuf)
-        std::memcpy(FTxBuf, frame, size_t(n));
     ClearReceived();
-    FComm.Write(FTxBuf, uint32_t(n));
+    FComm.Write(frame, uint32_t(n));
 }
 
 void TSensorLink::WriteRaw(int n) {
