@@ -1,8 +1,10 @@
-// The main window: owns the serial port, the timers, the display and every dialog; its
-// handlers are thin entry points into the classes that do the work.
+// The main window: owns the serial port, the timers, the display, the reading stream and every
+// dialog; its handlers are thin entry points into the classes that do the work.
 #pragma once
 
 #include "dialogs/SetupGate.h"
+#include "platform/TimersPaused.h"
+#include "sensor/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QMainWindow>
@@ -34,28 +36,37 @@ public:
     void CreateDialogs();
 
     // Handlers, named after their controls.
-    void FormCreate();
-    void FormCloseQuery(bool& canClose);
-    void FormClose();
-    void Q1Click();
-    void N2Click();
-    void R1Click();
-    void N3Click();
-    void N8Click();
-    void N10Click();
-    void Save1Click();
-    void Close1Click();
-    void N5Click(); // Setup → Communication setup
-    void N6Click();
-    void Show2Click();
-    void N7Click();
-    void Help1Click();
-    void GroupBox3DblClick();
-    void Timer1Timer();
-    void Timer2Timer();
-    void Timer3Timer();
-    void Timer4Timer();
+    void FormCreate();                   // the window is made: settings file, port, polling
+    void FormCloseQuery(bool& canClose); // the window may close: every wait ends
+    void FormClose();                    // the window closes: port name saved, port closed
+    void Q1Click();                      // Exit
+    void N2Click();                      // Execute → Calibration
+    void R1Click();                      // Execute → Reset
+    void N3Click();                      // Log → Start
+    void N8Click();                      // Log → Stop
+    void N10Click();                     // Log → Clear
+    void Save1Click();                   // Log → Save
+    void Close1Click();                  // Log → Close
+    void N5Click();                      // Setup → Communication setup
+    void N6Click();                      // Setup → Monitor setup
+    void Show2Click();                   // Setup → Display setup
+    void N7Click();                      // Setup → Clear Hold-data
+    void Help1Click();                   // Help
+    void GroupBox3DblClick();            // double click on the distance: Monitor setup
+    void Timer1Timer();                  // log timer: one log line
+    void Timer2Timer();                  // polling timer: one polling tick
+    void Timer3Timer();                  // countdown timer: one tick of the reply countdown
+    void Timer4Timer();                  // hand-off timer: received text to the reader
+    // The serial component's receive event (receive worker): hands the chunk on.
     void Comm1CommReceive(char* buffer, uint32_t size);
+
+    // Every reading the polling cycle takes, for whoever follows them.
+    TReadingStream& Readings() { return FReadings; }
+
+    // The timers each setup stops and the rule it gives them back by.
+    TTimersPaused CommSetupTimers();
+    TTimersPaused MonitorSetupTimers();
+    TTimersPaused DisplaySetupTimers();
 
     void ShowSettings();
 
@@ -98,4 +109,6 @@ protected:
 private:
     // Opens the configured port, or tells why it cannot.
     void OpenPortAtStart();
+
+    TReadingStream FReadings;
 };

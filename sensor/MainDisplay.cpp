@@ -214,6 +214,21 @@ void TMainDisplay::ShowSettings(const TSensorSettings& s) {
     SetScaleText(Label4, "-" + QString::number(n) + "V", Label4Width);
 }
 
+void TMainDisplay::ShowReading(const TReading& reading, const TSensorSettings& settings) {
+    if (reading.state == TReadingState::NoDataOutput ||
+        reading.state == TReadingState::NoConnection) {
+        ShowReading(reading.text, 0);
+        return;
+    }
+    if (reading.shown == OverRangeValue) {
+        ShowReading(reading.text, 24);
+        return;
+    }
+    ShowReading(reading.text, 32);
+    SetGauges(reading.shown);
+    SetLamps(reading.shown > settings.FUpperLimit, reading.shown < settings.FLowerLimit);
+}
+
 void TMainDisplay::ShowReading(const QString& text, int pointSize) {
     if (pointSize > 0 && Label1->font().pointSize() != pointSize) {
         QFont f = Label1->font();

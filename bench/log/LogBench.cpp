@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
     TTimer timer1(&main, 1000, false);
     QAction n3, n8, n10, save1, close1, n5, n6, show2;
     TMeasurementLog log(&main, timer1, TLogMenu{&n3, &n8, &n10, &save1, &close1, &n5, &n6, &show2},
-                        [label] { return label->text(); });
-    log.N3Click(); // window shown, first line
-    log.N8Click(); // the benchmark drives the lines itself
+                        label->text());
+    log.Start(); // window shown, first line
+    log.Stop();  // the benchmark drives the lines itself
     QCoreApplication::processEvents();
 
     const long long rssBefore = Rss();
@@ -63,8 +63,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < Lines; ++i) {
         if (i % Block == 0)
             block.start();
-        label->setText(QString::number(-(i % 999)) + QStringLiteral("V"));
-        log.Timer1Timer();
+        TReading reading;
+        reading.time = TReading::Clock::now();
+        reading.text = QString::number(-(i % 999)) + QStringLiteral("V");
+        label->setText(reading.text);
+        log.TakeReading(reading);
+        log.LogTick();
         if ((i + 1) % PumpEvery == 0)
             QCoreApplication::processEvents();
         if ((i + 1) % Block == 0) {
