@@ -88,7 +88,7 @@ TEST_F(DisplayTest, HoldsAfterAClear) {
     Show("50", "500V");
     // Readings the simulator sent before this test chose its own are in the holds already.
     W->Form().N7->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return P().FMaxHold == 50 && P().FMinHold == 50; }));
+    ASSERT_TRUE(WaitUntil([&] { return P().MaxHold() == 50 && P().MinHold() == 50; }));
     Show("-20", "-200V");
     P().SetDisplayMode(1); // max hold
     Show("10", "500V");

@@ -45,8 +45,9 @@ TEST(ReadingStreamTest, AListenerGetsEachReadingAsTheWindowShowsIt) {
         EXPECT_EQ(r.mode, 0);
         EXPECT_GE(r.time, std::chrono::time_point_cast<std::chrono::milliseconds>(start));
         EXPECT_LE(r.time, end);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(r.time, seen[i - 1].reading.time);
+        }
     }
     EXPECT_TRUE(sawBoth[0] && sawBoth[1]);
 }
