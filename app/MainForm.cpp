@@ -23,6 +23,7 @@
 #include "platform/Timer.h"
 #include "platform/TimersPaused.h"
 #include "platform/WindowFont.h"
+#include "recording/RecordingMenu.h"
 #include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
@@ -119,6 +120,11 @@ void TMainForm::CreateDialogs() {
     Log = std::make_unique<TMeasurementLog>(this, *Timer1,
                                             TLogMenu{N3, N8, N10, Save1, Close1, N5, N6, Show2},
                                             Display->Label1->text());
+    Recording = std::make_unique<TRecordingMenu>(this, RecordFile1, StopRecording1, Readings(),
+                                                 SettingsFilePath(), [this](const QString& part) {
+                                                     RecordingCaption = part;
+                                                     UpdateCaption();
+                                                 });
     FntSetDlg = new TFntSetDlg(this);
     ColSetDlg = new TColSetDlg(this);
     FntSetDlg->PollingTimer = Timer2;
@@ -131,7 +137,7 @@ void TMainForm::FormCreate() {
     Polling->ClearHolds();
     Polling->SetDisplayMode(0);
     Link->ClearReceived();
-    setWindowTitle(QString::fromStdString(WindowCaption));
+    UpdateCaption();
     Help->SetHelpFile(StartDir + "/QyxCntHELPe.chm");
     {
         TIniFile ini(SettingsFilePath());
@@ -162,6 +168,10 @@ void TMainForm::OpenPortAtStart() {
     });
 }
 
+void TMainForm::UpdateCaption() {
+    setWindowTitle(QString::fromStdString(WindowCaption) + RecordingCaption);
+}
+
 void TMainForm::FormCloseQuery(bool& canClose) {
     canClose = true;
     Timer4->SetEnabled(false);
@@ -190,6 +200,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     FormClose();
     if (Log)
         Log->Form()->hide();
+    if (Recording)
+        Recording->Finish();
     event->accept();
     emit Closed();
 }
@@ -297,6 +309,13 @@ void TMainForm::Timer4Timer() {
 
 void TMainForm::Comm1CommReceive(char* buffer, uint32_t size) {
     Link->Receive(buffer, size);
+}
+
+void TMainForm::RecordFile1Click() {
+    Recording->RecordClick();
+}
+void TMainForm::StopRecording1Click() {
+    Recording->StopClick();
 }
 
 void TMainForm::ShowSettings() {

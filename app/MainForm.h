@@ -25,6 +25,7 @@ class THsetupDlg;
 class TFntSetDlg;
 class TColSetDlg;
 class TMeasurementLog;
+class TRecordingMenu;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -59,6 +60,8 @@ public:
     void Timer4Timer();                  // hand-off timer: received text to the reader
     // The serial component's receive event (receive worker): hands the chunk on.
     void Comm1CommReceive(char* buffer, uint32_t size);
+    void RecordFile1Click();
+    void StopRecording1Click();
 
     // Every reading the polling cycle takes, for whoever follows them.
     TReadingStream& Readings() { return FReadings; }
@@ -88,6 +91,7 @@ public:
     QAction *N5, *N6, *Show2, *N4, *N7;
     QAction *N11, *C1;
     QAction* Help1;
+    QAction *RecordFile1, *StopRecording1;
 
     // One setup at a time: Communication, Monitor and Display setup.
     TSetupGate SetupGate;
@@ -98,6 +102,11 @@ public:
     TFntSetDlg* FntSetDlg = nullptr;
     TColSetDlg* ColSetDlg = nullptr;
     std::unique_ptr<TMeasurementLog> Log;
+    std::unique_ptr<TRecordingMenu> Recording;
+
+    // The caption, composed in one place from the program's name and the parts that follow it.
+    void UpdateCaption();
+    QString RecordingCaption; // " – recording NAME.csv" while a recording runs
 
 signals:
     // The window has closed for good: the program's message loop ends.
