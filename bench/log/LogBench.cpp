@@ -1,5 +1,5 @@
-// Appending log lines: does a line cost the same with 100,000 lines in the window as with the
-// first thousand, and what does a line cost in memory?
+// Appending log lines: does a line cost the same with a million lines in the window as with the
+// first thousand, and what does a line cost in memory beyond its own text?
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
 
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
 
-    constexpr int Lines = 100000;
+    // The line count may be given, for a quick look; the figures are taken at a million.
+    const int Lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     constexpr int Block = 1000;
     // Events are let through this often, so the window lays out and paints as it would while
     // logging for real.
@@ -88,12 +89,16 @@ int main(int argc, char** argv) {
     std::printf("log lines appended:            %d (window holds %d)\n", Lines, lines);
     std::printf("time per line, first 1,000:    %.2f us\n", firstUs);
     std::printf("time per line, last 1,000:     %.2f us\n", lastUs);
-    std::printf("last / first:                  %.2fx (target under 2x)\n", lastUs / firstUs);
+    std::printf("last / first:                  %.2fx (target at most 1.2x)\n", lastUs / firstUs);
     std::printf("total time:                    %.3f s (%.2f us per line)\n", totalNs / 1e9,
                 totalNs / 1000.0 / Lines);
     std::printf("RSS growth:                    %.1f MiB\n", (rssAfter - rssBefore) / 1048576.0);
-    std::printf("memory per line:               %.0f bytes (line text %d chars)\n",
-                double(rssAfter - rssBefore) / Lines,
-                int(log.Form()->Memo1->document()->lastBlock().previous().text().size()));
+    // The line's own bytes: its characters and its line break, as the window holds them (UTF-16).
+    const int chars = int(log.Form()->Memo1->document()->lastBlock().previous().text().size());
+    const double perLine = double(rssAfter - rssBefore) / Lines;
+    const int own = int(sizeof(QChar)) * (chars + 1);
+    std::printf("memory per line:               %.0f bytes (line text %d chars)\n", perLine, chars);
+    std::printf("beyond the line's own bytes:   %.0f bytes (own %d; target at most 64)\n",
+                perLine - own, own);
     return 0;
 }

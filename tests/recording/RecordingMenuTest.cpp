@@ -8,7 +8,10 @@
 #include "tests/support/SimMainWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -179,4 +182,53 @@ TEST_F(RecordingMenuTest, ClosingTheWindowEndsTheRecording) {
     const auto lines = FileLines(path, &whole);
     EXPECT_TRUE(whole);
     EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST_F(RecordingMenuTest, RecordingGoesOnThroughEverySetup) {
+    const std::string path = W->Dir().File("setups.csv");
+    Answer = QString::fromStdString(path);
+    Form().RecordFile1->trigger();
+    ASSERT_TRUE(Recording());
+    W->Form().Timer2->SetEnabled(true); // the setups run with the polling cycle as in use
+    ASSERT_TRUE(W->WaitSettingsRead());
+
+    const struct {
+        void (TMainForm::*open)();
+        const char* name;
+    } setups[] = {{&TMainForm::N5Click, "Communication setup"},
+                  {&TMainForm::N6Click, "Monitor setup"},
+                  {&TMainForm::Show2Click, "Display setup"}};
+    int n = 0;
+    for (const auto& setup : setups) {
+        // A reading arrives while the dialog is up; then the operator cancels it.
+        bool emitted = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || emitted)
+                return;
+            emitted = true;
+            Emit(NthReading(n++));
+            dialog->reject();
+        });
+        poll.start(5);
+        (Form().*setup.open)();
+        poll.stop();
+        EXPECT_TRUE(emitted) << setup.name;
+        EXPECT_TRUE(Recording()) << setup.name;
+        Emit(NthReading(n++));
+    }
+    Form().StopRecording1->trigger();
+    bool whole = false;
+    const auto lines = FileLines(path, &whole);
+    EXPECT_TRUE(whole);
+    // The polling cycle's own readings may come between the test's: each of these, in order.
+    std::size_t at = 1;
+    for (int i = 0; i < n; ++i) {
+        const std::string line = TCsvFormat().Line(NthReading(i));
+        while (at < lines.size() && lines[at] + "\n" != line)
+            ++at;
+        EXPECT_LT(at, lines.size()) << "reading " << i << " not recorded";
+        ++at;
+    }
 }
