@@ -64,9 +64,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < Lines; ++i) {
         if (i % Block == 0)
             block.start();
+        // "hh:mm:ss NNNV": every line 13 characters, the log's lines for three-digit readings.
         TReading reading;
         reading.time = TReading::Clock::now();
-        reading.text = QString::number(-(i % 999)) + QStringLiteral("V");
+        reading.text = QString::number(100 + i % 900) + QStringLiteral("V");
         label->setText(reading.text);
         log.TakeReading(reading);
         log.LogTick();
