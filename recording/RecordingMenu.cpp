@@ -56,6 +56,9 @@ void TRecordingMenu::RecordClick() {
     if (file.isEmpty())
         return;
     std::string message;
+    // The running recording ends before the new one starts; a close that failed is told.
+    if (!FRecorder->Stop(&message))
+        Report(message, false);
     if (!FRecorder->Start(file.toStdString(), &message)) {
         ShowState();
         Report(message, false);
