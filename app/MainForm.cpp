@@ -3,6 +3,7 @@
 #include "app/About.h"
 #include "app/Globals.h"
 #include "app/MainMenu.h"
+#include "app/NoReplyBox.h"
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
@@ -21,7 +22,9 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
+#include "platform/TimersPaused.h"
 #include "platform/WindowFont.h"
+#include "recording/RecordingMenu.h"
 #include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
@@ -79,7 +82,16 @@ TMainForm::TMainForm(QWidget* parent)
     Watch = new TPortWatch(*Connection, OpenUdevTtyMonitor(), this);
 
     Link = std::make_unique<TSensorLink>(*Comm1, *Timer3, DebugMode, Settings);
-    Polling = std::make_unique<TPollingCycle>(*Link, Settings, *Timer2, *Display);
+    Link->SetNoReplyHandler(ShowNoReplyBox);
+    Polling = std::make_unique<TPollingCycle>(
+        *Link, Settings, *Timer2, FReadings,
+        [this](const TSensorSettings& s) { Display->ShowSettings(s); });
+    // The display first: the log takes the text the display shows.
+    FReadings.Listen([this](const TReading& r) { Display->ShowReading(r, Settings); });
+    FReadings.Listen([this](const TReading& r) {
+        if (Log)
+            Log->TakeReading(r);
+    });
     Help = std::make_unique<THelp>();
     Help->AboutText = [this] { return AboutThisCopy(Connection->PortName()); };
     connect(Connection, &TPortConnection::StateChanged, this,
@@ -109,9 +121,15 @@ void TMainForm::CreateDialogs() {
     SetupDlg = new TSetupDlg(this);
     MsetupDlg = new TMsetupDlg(this);
     HsetupDlg = new THsetupDlg(this);
+    // The log begins with the text the display shows now.
     Log = std::make_unique<TMeasurementLog>(this, *Timer1,
                                             TLogMenu{N3, N8, N10, Save1, Close1, N5, N6, Show2},
-                                            [this] { return Display->Label1->text(); });
+                                            Display->Label1->text());
+    Recording = std::make_unique<TRecordingMenu>(this, RecordFile1, StopRecording1, Readings(),
+                                                 SettingsFilePath(), [this](const QString& part) {
+                                                     RecordingCaption = part;
+                                                     UpdateCaption();
+                                                 });
     FntSetDlg = new TFntSetDlg(this);
     ColSetDlg = new TColSetDlg(this);
     FntSetDlg->PollingTimer = Timer2;
@@ -119,11 +137,10 @@ void TMainForm::CreateDialogs() {
 }
 
 void TMainForm::FormCreate() {
-    Timer3->Tag = 999;
-    Link->FWaitState = WaitIdle;
-    Polling->FMinHold = 1000;
-    Polling->FMaxHold = -1000;
-    Polling->FDisplayMode = 0;
+    Link->SetCountdown(999);
+    Link->ResetWait();
+    Polling->ClearHolds();
+    Polling->SetDisplayMode(0);
     Link->ClearReceived();
     UpdateCaption();
     Help->SetHelpFile(StartDir + "/QyxCntHELPe.chm");
@@ -156,10 +173,15 @@ void TMainForm::OpenPortAtStart() {
     });
 }
 
+void TMainForm::UpdateCaption() {
+    // The connection's state first, then what is recorded.
+    setWindowTitle(QString::fromStdString(WindowCaption) + ConnectionCaption + RecordingCaption);
+}
+
 void TMainForm::FormCloseQuery(bool& canClose) {
     canClose = true;
     Timer4->SetEnabled(false);
-    Link->FWaitState = WaitClosing;
+    Link->BeginClosing();
 }
 
 void TMainForm::FormClose() {
@@ -184,6 +206,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     FormClose();
     if (Log)
         Log->Form()->hide();
+    if (Recording)
+        Recording->Finish();
     event->accept();
     emit Closed();
 }
@@ -198,29 +222,33 @@ void TMainForm::R1Click() {
     Link->SendReset();
 }
 void TMainForm::N3Click() {
-    Log->N3Click();
+    Log->Start();
 }
 void TMainForm::N8Click() {
-    Log->N8Click();
+    Log->Stop();
 }
 void TMainForm::N10Click() {
-    Log->N10Click();
+    Log->Clear();
 }
 void TMainForm::Save1Click() {
-    Log->Save1Click();
+    Log->Save();
 }
 void TMainForm::Close1Click() {
-    Log->Close1Click();
+    Log->Close();
 }
 
 // A setup requested while another one runs is ignored (SetupGate).
 void TMainForm::N5Click() {
-    SetupGate.Run([this] { TCommSetup(*SetupDlg, *Connection, *Timer1, *Timer2, *Timer4).Run(); });
+    SetupGate.Run([this] {
+        TTimersPaused paused = CommSetupTimers();
+        TCommSetup(*SetupDlg, *Connection, paused).Run();
+    });
 }
 
 void TMainForm::N6Click() {
     SetupGate.Run([this] {
-        TMonitorSetup(*MsetupDlg, *Link, Settings, *Timer1, *Timer2, *Timer3, [this] {
+        TTimersPaused paused = MonitorSetupTimers();
+        TMonitorSetup(*MsetupDlg, *Link, Settings, *Polling, paused, [this] {
             ShowSettings();
         }).Run();
     });
@@ -228,12 +256,43 @@ void TMainForm::N6Click() {
 
 void TMainForm::Show2Click() {
     SetupGate.Run([this] {
-        TDisplaySetup(*HsetupDlg, *Link, *Polling, *Timer1, *Timer2, *Timer3, *Timer4).Run();
+        TTimersPaused paused = DisplaySetupTimers();
+        TDisplaySetup(*HsetupDlg, *Polling, paused, [this](int ms) {
+            Timer1->SetInterval(ms);
+        }).Run();
     });
 }
 
+TTimersPaused TMainForm::CommSetupTimers() {
+    // The hand-off runs again in any case: the port has been opened afresh.
+    return TTimersPaused({{Timer1, TGiveBack::AsBefore},
+                          {Timer2, TGiveBack::AsBefore},
+                          {Timer4, TGiveBack::Running}});
+}
+
+TTimersPaused TMainForm::MonitorSetupTimers() {
+    // The countdown stays stopped unless a wait this setup interrupted needs it again.
+    return TTimersPaused({{Timer3, TGiveBack::Stopped},
+                          {Timer2, TGiveBack::AsBefore},
+                          {Timer1, TGiveBack::AsBefore}},
+                         [this] { Link->ResumeWaitTimeout(); });
+}
+
+TTimersPaused TMainForm::DisplaySetupTimers() {
+    // Received text not yet read is dropped; the countdown stays stopped unless a wait this
+    // setup interrupted needs it again.
+    return TTimersPaused({{Timer2, TGiveBack::AsBefore},
+                          {Timer3, TGiveBack::Stopped},
+                          {Timer4, TGiveBack::Running},
+                          {Timer1, TGiveBack::AsBefore}},
+                         [this] {
+                             Link->ClearReceived();
+                             Link->ResumeWaitTimeout();
+                         });
+}
+
 void TMainForm::N7Click() {
-    Polling->N7Click();
+    Polling->ClearHolds();
 }
 void TMainForm::Help1Click() {
     Help->DisplayContents();
@@ -242,41 +301,45 @@ void TMainForm::GroupBox3DblClick() {
     N6Click();
 }
 void TMainForm::Timer1Timer() {
-    Log->Timer1Timer();
+    Log->LogTick();
 }
 void TMainForm::Timer2Timer() {
-    Polling->Timer2Timer();
+    Polling->Tick();
 }
 void TMainForm::Timer3Timer() {
-    Link->Timer3Timer();
+    Link->CountDown();
 }
 void TMainForm::Timer4Timer() {
-    Link->Timer4Timer();
+    Link->TakePending();
 }
 
 void TMainForm::Comm1CommReceive(char* buffer, uint32_t size) {
-    Link->Comm1CommReceive(buffer, size);
+    Link->Receive(buffer, size);
 }
 
-void TMainForm::UpdateCaption() {
-    setWindowTitle(ComposeCaption(WindowCaption, FCaption));
+void TMainForm::RecordFile1Click() {
+    Recording->RecordClick();
+}
+void TMainForm::StopRecording1Click() {
+    Recording->StopClick();
 }
 
 void TMainForm::ConnectionChanged(TConnectionState state) {
     const bool lost = state == TConnectionState::Lost;
     Link->SetPortGone(lost);
-    FCaption.connection = lost ? Connection->PortName() + " disconnected" : std::string();
+    ConnectionCaption =
+        lost ? QString::fromStdString(" \u2013 " + Connection->PortName() + " disconnected")
+             : QString();
     UpdateCaption();
-    if (!lost)
-        return;
-    Display->ShowNoConnection();
-    // Monitor setup waits for the settings pass, which runs again once the port is back.
-    Polling->ReadSettingsAgain();
+    // Monitor setup waits for the settings pass, which runs again once the port is back. The
+    // polling cycle tells the display, the log and a recording that the port is gone.
+    if (lost)
+        Polling->SetSettingsRead(false);
 }
 
 void TMainForm::PortReopened() {
     Link->LineReplaced();
-    Polling->ReadSettingsAgain();
+    Polling->SetSettingsRead(false);
 }
 
 void TMainForm::ShowSettings() {

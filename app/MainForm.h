@@ -1,9 +1,10 @@
-// The main window: owns the serial port, the timers, the display and every dialog; its
-// handlers are thin entry points into the classes that do the work.
+// The main window: owns the serial port, the timers, the display, the reading stream and every
+// dialog; its handlers are thin entry points into the classes that do the work.
 #pragma once
 
-#include "app/Caption.h"
 #include "dialogs/SetupGate.h"
+#include "platform/TimersPaused.h"
+#include "sensor/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QMainWindow>
@@ -26,6 +27,7 @@ class THsetupDlg;
 class TFntSetDlg;
 class TColSetDlg;
 class TMeasurementLog;
+class TRecordingMenu;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -37,32 +39,41 @@ public:
     void CreateDialogs();
 
     // Handlers, named after their controls.
-    void FormCreate();
-    void FormCloseQuery(bool& canClose);
-    void FormClose();
-    void Q1Click();
-    void N2Click();
-    void R1Click();
-    void N3Click();
-    void N8Click();
-    void N10Click();
-    void Save1Click();
-    void Close1Click();
-    void N5Click(); // Setup → Communication setup
-    void N6Click();
-    void Show2Click();
-    void N7Click();
-    void Help1Click();
-    void GroupBox3DblClick();
-    void Timer1Timer();
-    void Timer2Timer();
-    void Timer3Timer();
-    void Timer4Timer();
+    void FormCreate();                   // the window is made: settings file, port, polling
+    void FormCloseQuery(bool& canClose); // the window may close: every wait ends
+    void FormClose();                    // the window closes: port name saved, port closed
+    void Q1Click();                      // Exit
+    void N2Click();                      // Execute → Calibration
+    void R1Click();                      // Execute → Reset
+    void N3Click();                      // Log → Start
+    void N8Click();                      // Log → Stop
+    void N10Click();                     // Log → Clear
+    void Save1Click();                   // Log → Save
+    void Close1Click();                  // Log → Close
+    void N5Click();                      // Setup → Communication setup
+    void N6Click();                      // Setup → Monitor setup
+    void Show2Click();                   // Setup → Display setup
+    void N7Click();                      // Setup → Clear Hold-data
+    void Help1Click();                   // Help
+    void GroupBox3DblClick();            // double click on the distance: Monitor setup
+    void Timer1Timer();                  // log timer: one log line
+    void Timer2Timer();                  // polling timer: one polling tick
+    void Timer3Timer();                  // countdown timer: one tick of the reply countdown
+    void Timer4Timer();                  // hand-off timer: received text to the reader
+    // The serial component's receive event (receive worker): hands the chunk on.
     void Comm1CommReceive(char* buffer, uint32_t size);
+    void RecordFile1Click();
+    void StopRecording1Click();
+
+    // Every reading the polling cycle takes, for whoever follows them.
+    TReadingStream& Readings() { return FReadings; }
+
+    // The timers each setup stops and the rule it gives them back by.
+    TTimersPaused CommSetupTimers();
+    TTimersPaused MonitorSetupTimers();
+    TTimersPaused DisplaySetupTimers();
 
     void ShowSettings();
-    // The caption from its parts; each owner of a part sets it, then calls this.
-    void UpdateCaption();
 
     // Parts, public for the handlers' classes and the tests.
     TTimer *Timer1, *Timer2, *Timer3, *Timer4;
@@ -84,6 +95,7 @@ public:
     QAction *N5, *N6, *Show2, *N4, *N7;
     QAction *N11, *C1;
     QAction* Help1;
+    QAction *RecordFile1, *StopRecording1;
 
     // One setup at a time: Communication, Monitor and Display setup.
     TSetupGate SetupGate;
@@ -94,6 +106,12 @@ public:
     TFntSetDlg* FntSetDlg = nullptr;
     TColSetDlg* ColSetDlg = nullptr;
     std::unique_ptr<TMeasurementLog> Log;
+    std::unique_ptr<TRecordingMenu> Recording;
+
+    // The caption, composed in one place from the program's name and the parts that follow it.
+    void UpdateCaption();
+    QString RecordingCaption;  // " – recording NAME.csv" while a recording runs
+    QString ConnectionCaption; // " – ttyUSB0 disconnected" while the port is lost
 
 signals:
     // The window has closed for good: the program's message loop ends.
@@ -110,5 +128,5 @@ private:
     void ConnectionChanged(TConnectionState state);
     void PortReopened();
 
-    TCaptionParts FCaption;
+    TReadingStream FReadings;
 };

@@ -39,6 +39,11 @@ void BuildMainMenu(TMainForm& f) {
     f.N9 = f.L1->addSeparator();
     f.Save1 = Item(f, f.L1, QStringLiteral("&Save"), &TMainForm::Save1Click, {}, false);
     f.Close1 = Item(f, f.L1, QStringLiteral("&Close"), &TMainForm::Close1Click, {}, false);
+    f.L1->addSeparator();
+    f.RecordFile1 =
+        Item(f, f.L1, QStringLiteral("Record to file..."), &TMainForm::RecordFile1Click);
+    f.StopRecording1 =
+        Item(f, f.L1, QStringLiteral("Stop recording"), &TMainForm::StopRecording1Click, {}, false);
 
     f.S1 = bar->addMenu(QStringLiteral("&Setup"));
     f.N5 = Item(f, f.S1, QStringLiteral("Communication setup"), &TMainForm::N5Click,

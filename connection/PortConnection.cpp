@@ -1,9 +1,9 @@
 #include "connection/PortConnection.h"
 
 #include "comm/Comm.h"
+#include "platform/CrossThreadCall.h"
 #include "platform/PortNames.h"
 
-#include <QMetaObject>
 #include <cerrno>
 
 namespace {
@@ -33,12 +33,12 @@ TOpenFailure Refused(TOpenStage stage, const std::string& path, int err, std::st
 
 } // namespace
 
-TPortConnection::TPortConnection(TComm& comm, QObject* parent) : QObject(parent), FComm(comm) {
+TPortConnection::TPortConnection(TComm& comm, QObject* parent)
+    : QObject(parent), FComm(comm), FCalls(new TCrossThreadCall(this)) {
     // On the receive worker: the state itself changes on this object's thread.
     FComm.OnCommHangUp = [this](TComm*) {
         const uint64_t openNumber = FOpenNumber.load(std::memory_order_acquire);
-        QMetaObject::invokeMethod(
-            this, [this, openNumber] { HangUpSeen(openNumber); }, Qt::QueuedConnection);
+        FCalls->Post([this, openNumber] { HangUpSeen(openNumber); });
     };
 }
 

@@ -44,6 +44,8 @@ struct TPortPlaces {
     comm::TDeviceCheck check;
 };
 
+class TCrossThreadCall;
+
 class TPortConnection : public QObject {
     Q_OBJECT
 public:
@@ -86,4 +88,5 @@ private:
     // Counts the opens; read on the receive worker, so that a hang-up reported for an earlier
     // open cannot mark a later one lost.
     std::atomic<uint64_t> FOpenNumber{0};
+    TCrossThreadCall* FCalls; // carries the receive worker's hang-up to this thread
 };

@@ -2,12 +2,11 @@
 
 #include "comm/TextTrim.h"
 #include "connection/PortConnection.h"
-#include "dialogs/ScopeExit.h"
 #include "dialogs/SetupDlg.h"
 #include "platform/DeviceInfo.h"
 #include "platform/MessageBox.h"
 #include "platform/PortNames.h"
-#include "platform/Timer.h"
+#include "platform/TimersPaused.h"
 
 #include <utility>
 
@@ -34,25 +33,16 @@ std::string PortOpenFailureText(const std::string& portName, const std::string& 
     return text;
 }
 
-TCommSetup::TCommSetup(TSetupDlg& dlg, TPortConnection& port, TTimer& timer1, TTimer& timer2,
-                       TTimer& timer4, std::vector<std::string> scanNames, std::string devDir,
-                       std::string sysRoot, std::string byIdDir, std::string procRoot)
-    : FDlg(dlg), FPort(port), FTimer1(timer1), FTimer2(timer2), FTimer4(timer4),
-      FScanNames(std::move(scanNames)), FDevDir(std::move(devDir)), FSysRoot(std::move(sysRoot)),
-      FByIdDir(std::move(byIdDir)), FProcRoot(std::move(procRoot)) {}
+TCommSetup::TCommSetup(TSetupDlg& dlg, TPortConnection& port, TTimersPaused& paused,
+                       std::vector<std::string> scanNames, std::string devDir, std::string sysRoot,
+                       std::string byIdDir, std::string procRoot)
+    : FDlg(dlg), FPort(port), FPaused(paused), FScanNames(std::move(scanNames)),
+      FDevDir(std::move(devDir)), FSysRoot(std::move(sysRoot)), FByIdDir(std::move(byIdDir)),
+      FProcRoot(std::move(procRoot)) {}
 
 void TCommSetup::Run() {
-    const bool logRunning = FTimer1.Enabled();
-    // Inside a polling tick Timer2 is already stopped; the tick starts it again itself.
-    const bool pollingRunning = FTimer2.Enabled();
-    FTimer1.SetEnabled(false);
-    FTimer2.SetEnabled(false);
-    FTimer4.SetEnabled(false);
-    TScopeExit restore([&] {
-        FTimer1.SetEnabled(logRunning);
-        FTimer2.SetEnabled(pollingRunning);
-        FTimer4.SetEnabled(true);
-    });
+    // Inside a polling tick the polling timer is already stopped; the tick starts it again.
+    FPaused.Pause();
 
     // From here this copy's own port is free, so the scan finds it.
     FPort.Close();
@@ -60,6 +50,7 @@ void TCommSetup::Run() {
     // The name the dialog ends with, on OK and on Cancel alike, is the port from now on.
     FPort.SetPortName(FDlg.ChoosePort(FPort.PortName()));
     OpenChosenPort();
+    FPaused.GiveBack();
 }
 
 void TCommSetup::FillList() {

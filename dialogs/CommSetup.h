@@ -9,17 +9,18 @@
 
 class TPortConnection;
 class TSetupDlg;
-class TTimer;
+class TTimersPaused;
 
 class TCommSetup {
 public:
     // scanNames and devDir: the names the scan tries and the folder their devices live in;
     // sysRoot and byIdDir: where the descriptions shown as tooltips come from, and sysRoot and
     // procRoot where the scan tells serial ports, the console and other programs' ports.
-    TCommSetup(TSetupDlg& dlg, TPortConnection& port, TTimer& timer1, TTimer& timer2,
-               TTimer& timer4, std::vector<std::string> scanNames = DefaultScanNames(),
-               std::string devDir = "/dev", std::string sysRoot = "/sys",
-               std::string byIdDir = "/dev/serial/by-id", std::string procRoot = "/proc");
+    // paused: the timers this setup stops while it runs and gives back when it ends.
+    TCommSetup(TSetupDlg& dlg, TPortConnection& port, TTimersPaused& paused,
+               std::vector<std::string> scanNames = DefaultScanNames(), std::string devDir = "/dev",
+               std::string sysRoot = "/sys", std::string byIdDir = "/dev/serial/by-id",
+               std::string procRoot = "/proc");
     void Run();
 
 private:
@@ -28,9 +29,7 @@ private:
 
     TSetupDlg& FDlg;
     TPortConnection& FPort;
-    TTimer& FTimer1;
-    TTimer& FTimer2;
-    TTimer& FTimer4;
+    TTimersPaused& FPaused;
     std::vector<std::string> FScanNames;
     std::string FDevDir;
     std::string FSysRoot;

@@ -1,15 +1,18 @@
 // Display setup: the log period, and what and how the main window shows of each reading.
 #pragma once
 
+#include <functional>
+
 class THsetupDlg;
 class TPollingCycle;
-class TSensorLink;
-class TTimer;
+class TTimersPaused;
 
 class TDisplaySetup {
 public:
-    TDisplaySetup(THsetupDlg& dlg, TSensorLink& link, TPollingCycle& polling, TTimer& timer1,
-                  TTimer& timer2, TTimer& timer3, TTimer& timer4);
+    // paused: the timers this setup stops while it runs and gives back when it ends;
+    // setLogPeriod: gives the log timer its new period in ms.
+    TDisplaySetup(THsetupDlg& dlg, TPollingCycle& polling, TTimersPaused& paused,
+                  std::function<void(int)> setLogPeriod);
     void Run();
 
     // The log timer runs this much shorter than the interval entered.
@@ -17,10 +20,7 @@ public:
 
 private:
     THsetupDlg& FDlg;
-    TSensorLink& FLink;
     TPollingCycle& FPolling;
-    TTimer& FTimer1;
-    TTimer& FTimer2;
-    TTimer& FTimer3;
-    TTimer& FTimer4;
+    TTimersPaused& FPaused;
+    std::function<void(int)> FSetLogPeriod;
 };

@@ -2,8 +2,8 @@
 
 #include "dialogs/MsetupDlg.h"
 #include "dialogs/RadioGroup.h"
-#include "dialogs/ScopeExit.h"
-#include "platform/Timer.h"
+#include "platform/TimersPaused.h"
+#include "sensor/PollingCycle.h"
 #include "sensor/Protocol.h"
 #include "sensor/SensorLink.h"
 
@@ -13,44 +13,33 @@
 #include <utility>
 
 TMonitorSetup::TMonitorSetup(TMsetupDlg& dlg, TSensorLink& link, TSensorSettings& settings,
-                             TTimer& timer1, TTimer& timer2, TTimer& timer3,
+                             const TPollingCycle& polling, TTimersPaused& paused,
                              std::function<void()> showSettings)
-    : FDlg(dlg), FLink(link), FSettings(settings), FTimer1(timer1), FTimer2(timer2),
-      FTimer3(timer3), FShowSettings(std::move(showSettings)) {}
+    : FDlg(dlg), FLink(link), FSettings(settings), FPolling(polling), FPaused(paused),
+      FShowSettings(std::move(showSettings)) {}
 
 void TMonitorSetup::Run() {
     // Before the polling cycle's first complete read there is nothing to set up.
-    if (FTimer2.Tag == 0)
+    if (!FPolling.SettingsRead())
         return;
 
-    // Stopping Timer3 ends the count-down of a wait this setup may have interrupted.
-    FTimer3.SetEnabled(false);
-    const bool pollingRunning = FTimer2.Enabled();
-    FTimer2.SetEnabled(false);
-    const bool logRunning = FTimer1.Enabled();
-    FTimer1.SetEnabled(false);
-    TScopeExit restore([&] {
-        FTimer2.SetEnabled(pollingRunning);
-        FTimer1.SetEnabled(logRunning);
-        // A wait this setup interrupted gets its time limit back.
-        FLink.ResumeWaitTimeout();
-    });
+    // Stopping the countdown ends the count-down of a wait this setup may have interrupted.
+    FPaused.Pause();
 
-    if (FLink.QueryDataOutput(FSettings.FDataOutput) == ReplyFailed)
-        return;
-
-    if (ReadAndChange())
-        FShowSettings();
-
-    if (FSettings.FDataOutput == 1) {
-        // Data output back on; whatever the sensor answers changes nothing here.
-        SendSetting(BuildDigitFrame(FLink.FTxBuf, 1, 't'));
+    if (FLink.QueryDataOutput(FSettings.FDataOutput) != ReplyFailed) {
+        if (ReadAndChange())
+            FShowSettings();
+        if (FSettings.FDataOutput == 1) {
+            // Data output back on; whatever the sensor answers changes nothing here.
+            SendSetting(BuildDigitFrame(FFrame, 1, 't'));
+        }
     }
+    FPaused.GiveBack();
 }
 
 bool TMonitorSetup::ReadAndChange() {
     // Data output off, so that the replies are not mixed with data lines.
-    FLink.SendFrame(BuildDigitFrame(FLink.FTxBuf, 0, 't'));
+    FLink.SendFrame(FFrame, BuildDigitFrame(FFrame, 0, 't'));
     if (FLink.WaitForLetter('t') == ReplyFailed)
         return false;
     if (FLink.QueryAllButDataOutput(FSettings) == ReplyFailed)
@@ -99,7 +88,7 @@ void TMonitorSetup::TakeEntries(const TMonitorEntries& e) {
 
 bool TMonitorSetup::WriteChanges(const TSensorSettings& read) {
     const TSensorSettings& s = FSettings;
-    uint8_t* buf = FLink.FTxBuf;
+    uint8_t* buf = FFrame;
     const bool ib = s.FOperationMode == IBMonitorMode;
     if (s.FOperationMode != read.FOperationMode &&
         !SendSetting(BuildDigitFrame(buf, s.FOperationMode, 'u')))
@@ -119,5 +108,5 @@ bool TMonitorSetup::WriteChanges(const TSensorSettings& read) {
 }
 
 bool TMonitorSetup::SendSetting(int length) {
-    return FLink.SendSetting(length) != ReplyFailed;
+    return FLink.SendSetting(FFrame, length) != ReplyFailed;
 }

@@ -2,19 +2,22 @@
 // writes back only what changed.
 #pragma once
 
+#include "sensor/SensorLink.h"
 #include "sensor/SensorSettings.h"
 
 #include <functional>
 
 class TMsetupDlg;
-class TSensorLink;
-class TTimer;
+class TPollingCycle;
+class TTimersPaused;
 struct TMonitorEntries;
 
 class TMonitorSetup {
 public:
-    TMonitorSetup(TMsetupDlg& dlg, TSensorLink& link, TSensorSettings& settings, TTimer& timer1,
-                  TTimer& timer2, TTimer& timer3, std::function<void()> showSettings);
+    // paused: the timers this setup stops once it begins and gives back when it ends.
+    TMonitorSetup(TMsetupDlg& dlg, TSensorLink& link, TSensorSettings& settings,
+                  const TPollingCycle& polling, TTimersPaused& paused,
+                  std::function<void()> showSettings);
     void Run();
 
 private:
@@ -27,12 +30,12 @@ private:
     // frame without one.
     bool WriteChanges(const TSensorSettings& read);
     bool SendSetting(int length);
+    uint8_t FFrame[TSensorLink::FrameCapacity] = {};
 
     TMsetupDlg& FDlg;
     TSensorLink& FLink;
     TSensorSettings& FSettings;
-    TTimer& FTimer1;
-    TTimer& FTimer2;
-    TTimer& FTimer3;
+    const TPollingCycle& FPolling;
+    TTimersPaused& FPaused;
     std::function<void()> FShowSettings;
 };

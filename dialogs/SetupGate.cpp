@@ -1,13 +1,18 @@
 #include "dialogs/SetupGate.h"
 
-#include "dialogs/ScopeExit.h"
+namespace {
+// Opens the gate again however the setup ends, an exception included.
+struct TReleaseOnExit {
+    bool& busy;
+    ~TReleaseOnExit() { busy = false; }
+};
+} // namespace
 
 bool TSetupGate::Run(const std::function<void()>& setup) {
     if (FBusy)
         return false;
     FBusy = true;
-    // Open again however the setup ends, an exception included.
-    TScopeExit release([this] { FBusy = false; });
+    TReleaseOnExit release{FBusy};
     setup();
     return true;
 }

@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -39,12 +40,12 @@ bool IsEnabled(const QAction* action) {
 
 } // namespace
 
-TMeasurementLog::TMeasurementLog(QWidget* mainWindow, TTimer& timer1, TLogMenu menu,
-                                 std::function<QString()> readingText)
-    : FMain(mainWindow), FTimer1(timer1), FMenu(menu), FReadingText(std::move(readingText)) {
+TMeasurementLog::TMeasurementLog(QWidget* mainWindow, TTimer& logTimer, TLogMenu menu,
+                                 QString shownText)
+    : FMain(mainWindow), FLogTimer(logTimer), FMenu(menu), FShownText(std::move(shownText)) {
     FForm = new TLogForm(mainWindow);
-    FForm->OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
-    FForm->SetShortcutActions(FMenu.N5, FMenu.N6, FMenu.Show2);
+    FForm->OnCloseQuery = [this](bool& canClose) { WindowCloseQuery(canClose); };
+    FForm->SetShortcutActions(FMenu.CommSetup, FMenu.MonitorSetup, FMenu.DisplaySetup);
     QObject::connect(FForm->Memo1->document(), &QTextDocument::contentsChange, FForm,
                      [this](int, int removed, int added) {
                          if (removed != 0 || added != 0)
@@ -52,12 +53,12 @@ TMeasurementLog::TMeasurementLog(QWidget* mainWindow, TTimer& timer1, TLogMenu m
                      });
 
     // The Log menu starts Idle.
-    FTimer1.SetEnabled(false);
-    SetEnabled(FMenu.N3, true);
-    SetEnabled(FMenu.N8, false);
-    SetEnabled(FMenu.N10, false);
-    SetEnabled(FMenu.Save1, false);
-    SetEnabled(FMenu.Close1, false);
+    FLogTimer.SetEnabled(false);
+    SetEnabled(FMenu.Start, true);
+    SetEnabled(FMenu.Stop, false);
+    SetEnabled(FMenu.Clear, false);
+    SetEnabled(FMenu.Save, false);
+    SetEnabled(FMenu.Close, false);
 }
 
 TMeasurementLog::~TMeasurementLog() {
@@ -72,23 +73,26 @@ TLogForm* TMeasurementLog::Form() const {
     return FForm;
 }
 
-void TMeasurementLog::Timer1Timer() {
-    const QString line = TimeOfDayText() + QLatin1Char(' ') +
-                         (FReadingText ? FReadingText() : QString()) + QLatin1Char('\n');
+void TMeasurementLog::TakeReading(const TReading& reading) {
+    FShownText = reading.text;
+}
+
+void TMeasurementLog::LogTick() {
+    const QString line = TimeOfDayText() + QLatin1Char(' ') + FShownText + QLatin1Char('\n');
     FForm->Memo1->AppendLine(line);
 }
 
-void TMeasurementLog::N3Click() {
+void TMeasurementLog::Start() {
     if (!FForm->isVisible()) {
         PlaceBesideMainWindow();
-        SetEnabled(FMenu.Close1, true);
-        SetEnabled(FMenu.N10, true);
+        SetEnabled(FMenu.Close, true);
+        SetEnabled(FMenu.Clear, true);
     }
-    FTimer1.SetEnabled(true);
-    SetEnabled(FMenu.N3, false);
-    SetEnabled(FMenu.N8, true);
-    SetEnabled(FMenu.Save1, false);
-    Timer1Timer();
+    FLogTimer.SetEnabled(true);
+    SetEnabled(FMenu.Start, false);
+    SetEnabled(FMenu.Stop, true);
+    SetEnabled(FMenu.Save, false);
+    LogTick();
 }
 
 void TMeasurementLog::PlaceBesideMainWindow() {
@@ -112,39 +116,39 @@ void TMeasurementLog::PlaceBesideMainWindow() {
     FForm->activateWindow();
 }
 
-void TMeasurementLog::N8Click() {
-    FTimer1.SetEnabled(false);
-    SetEnabled(FMenu.N8, false);
-    SetEnabled(FMenu.N3, true);
-    SetEnabled(FMenu.Save1, true);
+void TMeasurementLog::Stop() {
+    FLogTimer.SetEnabled(false);
+    SetEnabled(FMenu.Stop, false);
+    SetEnabled(FMenu.Start, true);
+    SetEnabled(FMenu.Save, true);
 }
 
-void TMeasurementLog::N10Click() {
+void TMeasurementLog::Clear() {
     FForm->Memo1->ClearText();
-    SetEnabled(FMenu.Save1, false);
+    SetEnabled(FMenu.Save, false);
 }
 
-void TMeasurementLog::Save1Click() {
+void TMeasurementLog::Save() {
     Guarded([this] { SaveLog(); });
 }
 
 QFileDialog* TMeasurementLog::SaveDialog() {
     // Made on the first Save: a file dialog starts a folder scanner and writes Qt's dialog
     // settings when it goes, which nobody needs unless the log is saved.
-    if (SaveDialog1)
-        return SaveDialog1;
-    SaveDialog1 = new QFileDialog(FForm);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    if (FSaveDialog)
+        return FSaveDialog;
+    FSaveDialog = new QFileDialog(FForm);
+    FSaveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+    FSaveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    FSaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
     // The captions are "*.log" and "*.*"; "*.*" stands for every file, with or without a dot.
-    SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("log"));
-    SaveDialog1->setNameFilters({QStringLiteral("*.log (*.log)"), QStringLiteral("*.* (*)")});
-    SaveDialog1->selectNameFilter(QStringLiteral("*.log (*.log)"));
-    return SaveDialog1;
+    FSaveDialog->setOption(QFileDialog::HideNameFilterDetails);
+    FSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    FSaveDialog->setFileMode(QFileDialog::AnyFile);
+    FSaveDialog->setDefaultSuffix(QStringLiteral("log"));
+    FSaveDialog->setNameFilters({QStringLiteral("*.log (*.log)"), QStringLiteral("*.* (*)")});
+    FSaveDialog->selectNameFilter(QStringLiteral("*.log (*.log)"));
+    return FSaveDialog;
 }
 
 bool TMeasurementLog::SaveLog() {
@@ -163,26 +167,26 @@ bool TMeasurementLog::SaveLog() {
     return true;
 }
 
-void TMeasurementLog::Close1Click() {
+void TMeasurementLog::Close() {
     FForm->close();
 }
 
-void TMeasurementLog::FormCloseQuery(bool& CanClose) {
-    if (IsEnabled(FMenu.N8)) {
+void TMeasurementLog::WindowCloseQuery(bool& canClose) {
+    if (IsEnabled(FMenu.Stop)) {
         const TMsgResult answer =
             ShowMessageBox({QStringLiteral("It is recording now. May it be stopped?    "),
                             QStringLiteral(" 停止確認"), TMsgButtons::YesNo, TMsgIcon::Information},
                            FForm);
         if (answer != TMsgResult::Yes) {
-            CanClose = false;
+            canClose = false;
             return;
         }
-        N8Click();
-        N10Click();
+        Stop();
+        Clear();
     }
-    SetEnabled(FMenu.Save1, false);
-    SetEnabled(FMenu.Close1, false);
-    SetEnabled(FMenu.N10, false);
+    SetEnabled(FMenu.Save, false);
+    SetEnabled(FMenu.Close, false);
+    SetEnabled(FMenu.Clear, false);
 }
 
 bool TMeasurementLog::HasUnsavedText() const {

@@ -1,37 +1,43 @@
 // The measurement log: the Log menu's five commands, the log timer's line and the log window.
-// The main window owns one and forwards its handlers here.
+// The main window owns one, forwards its handlers here and hands it every reading shown.
 #pragma once
 
 #include "log/LogForm.h"
 
+#include "sensor/Reading.h"
+
 #include <QPointer>
 #include <QString>
-#include <functional>
 
 class QAction;
 class QFileDialog;
 class QWidget;
 class TTimer;
 
+// The main window's menu items the log enables and disables, and the three setups whose
+// shortcuts also work from the log window.
 struct TLogMenu {
-    QAction *N3, *N8, *N10, *Save1, *Close1;
-    QAction *N5, *N6, *Show2;
+    QAction *Start, *Stop, *Clear, *Save, *Close;
+    QAction *CommSetup, *MonitorSetup, *DisplaySetup;
 };
 
 class TMeasurementLog {
 public:
-    TMeasurementLog(QWidget* mainWindow, TTimer& timer1, TLogMenu menu,
-                    std::function<QString()> readingText);
+    // logTimer: runs LogTick while the log records; shownText: the reading label's text now.
+    TMeasurementLog(QWidget* mainWindow, TTimer& logTimer, TLogMenu menu, QString shownText);
     ~TMeasurementLog();
     TMeasurementLog(const TMeasurementLog&) = delete;
     TMeasurementLog& operator=(const TMeasurementLog&) = delete;
 
-    void Timer1Timer();
-    void N3Click();
-    void N8Click();
-    void N10Click();
-    void Save1Click();
-    void Close1Click();
+    // A reading was shown: its text is the one the next line gives.
+    void TakeReading(const TReading& reading);
+    // One line: the time of day and the text of the last reading shown.
+    void LogTick();
+    void Start();
+    void Stop();
+    void Clear();
+    void Save();
+    void Close();
     // The main window's close asks this first: false means the close must not happen.
     bool ConfirmExit();
     TLogForm* Form() const;
@@ -39,7 +45,7 @@ public:
     bool HasUnsavedText() const;
 
 private:
-    void FormCloseQuery(bool& CanClose);
+    void WindowCloseQuery(bool& canClose);
     void PlaceBesideMainWindow();
     QFileDialog* SaveDialog();
     // Runs the save dialog and writes the file: true when written, false when cancelled;
@@ -47,11 +53,11 @@ private:
     bool SaveLog();
 
     QPointer<QWidget> FMain;
-    TTimer& FTimer1;
+    TTimer& FLogTimer;
     TLogMenu FMenu;
-    std::function<QString()> FReadingText;
+    QString FShownText;
     QPointer<TLogForm> FForm;
-    QPointer<QFileDialog> SaveDialog1;
+    QPointer<QFileDialog> FSaveDialog;
     QString FLastFileName;
     // The text changed since it was last saved (or since the start).
     bool FChangedSinceSave = false;

@@ -1,10 +1,10 @@
 #include "platform/CommHostQt.h"
 
+#include "platform/CrossThreadCall.h"
 #include "platform/Guard.h"
 #include "platform/MessageLoop.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <chrono>
 #include <thread>
 
@@ -16,8 +16,10 @@ constexpr int kPassMs = 2;
 
 TCommHostQt::TCommHostQt() {
     comm::SetHost(this);
-    if (auto* app = QCoreApplication::instance())
+    if (auto* app = QCoreApplication::instance()) {
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { SetTerminated(); });
+        FCalls = std::make_unique<TCrossThreadCall>();
+    }
 }
 
 TCommHostQt::~TCommHostQt() {
@@ -40,7 +42,6 @@ bool TCommHostQt::Terminated() const {
 
 void TCommHostQt::HandleException(const std::string& message) {
     // Called on a serial worker: the box belongs to the user-interface thread.
-    if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [message] { ReportException(message); }, Qt::QueuedConnection);
+    if (FCalls)
+        FCalls->Post([message] { ReportException(message); });
 }

@@ -5,7 +5,10 @@
 #include "comm/CommHost.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
+
+class TCrossThreadCall;
 
 class TCommHostQt : public comm::CommHost {
 public:
@@ -20,4 +23,6 @@ public:
 private:
     std::atomic<bool> FTerminated{false};
     const std::thread::id FLoopThread = std::this_thread::get_id();
+    // Carries worker exceptions to the loop thread; none without an application.
+    std::unique_ptr<TCrossThreadCall> FCalls;
 };

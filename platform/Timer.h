@@ -1,4 +1,4 @@
-// A timer with the Enabled / Interval / Tag model the main window is written in.
+// A timer with the Enabled / Interval model the main window is written in.
 #pragma once
 
 #include <QObject>
@@ -18,8 +18,6 @@ public:
     // keeps the timer from running although it stays Enabled.
     void SetInterval(int interval);
 
-    // Free for the owner's use (countdowns, flags).
-    int Tag = 0;
     // Runs on each tick, under the application's error guard.
     std::function<void()> OnTimer;
 

@@ -214,6 +214,24 @@ void TMainDisplay::ShowSettings(const TSensorSettings& s) {
     SetScaleText(Label4, "-" + QString::number(n) + "V", Label4Width);
 }
 
+void TMainDisplay::ShowReading(const TReading& reading, const TSensorSettings& settings) {
+    if (reading.state == TReadingState::NoConnection) {
+        ShowNoConnection(reading.text);
+        return;
+    }
+    if (reading.state == TReadingState::NoDataOutput) {
+        ShowReading(reading.text, 0);
+        return;
+    }
+    if (reading.shown == OverRangeValue) {
+        ShowReading(reading.text, 24);
+        return;
+    }
+    ShowReading(reading.text, 32);
+    SetGauges(reading.shown);
+    SetLamps(reading.shown > settings.FUpperLimit, reading.shown < settings.FLowerLimit);
+}
+
 void TMainDisplay::ShowReading(const QString& text, int pointSize) {
     if (pointSize > 0 && Label1->font().pointSize() != pointSize) {
         QFont f = Label1->font();
@@ -237,8 +255,8 @@ void TMainDisplay::SetLamps(bool upperPassed, bool lowerPassed) {
     SetLampNames(upperPassed, lowerPassed);
 }
 
-void TMainDisplay::ShowNoConnection() {
-    ShowReading(QStringLiteral("NO SENSOR"), 32);
+void TMainDisplay::ShowNoConnection(const QString& text) {
+    ShowReading(text, 32);
     // Zero leaves both gauges white, as before the first reading.
     CGauge1->SetNoValue(0);
     CGauge2->SetNoValue(0);

@@ -1,6 +1,7 @@
 // The main window's display: scale, gauges, limit markers, settings panel and reading label.
 #pragma once
 
+#include "sensor/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QFrame>
@@ -28,15 +29,19 @@ public:
 
     // Settings panel, limit markers and scale labels from the settings.
     void ShowSettings(const TSensorSettings& s);
+    // One reading from the polling cycle: its text on the reading label (smaller for
+    // "OVER RANGE", at the size it had when there is no value) and, for a value, the gauges
+    // and the lamps against the limits of settings.
+    void ShowReading(const TReading& reading, const TSensorSettings& settings);
     // The reading label's text at the given size in points.
     void ShowReading(const QString& text, int pointSize);
     // Both gauges (lower first, then upper) to a value in data units.
     void SetGauges(int16_t value);
     // Each lamp red when its limit is passed, else lime.
     void SetLamps(bool upperPassed, bool lowerPassed);
-    // The port is gone: "NO SENSOR" in the reading's size, both gauges empty and both lamps in
-    // the settings panel's colour, so that nothing stale looks live.
-    void ShowNoConnection();
+    // The port is gone: text ("NO SENSOR") in the reading's size, both gauges empty and both
+    // lamps in the settings panel's colour, so that nothing stale looks live.
+    void ShowNoConnection(const QString& text);
 
     QFrame *Panel1, *Panel2, *Panel3, *Panel8, *Panel9, *Panel4;
     QLabel* Label1; // reading

@@ -1,39 +1,37 @@
 #include "sensor/PollingCycle.h"
 
 #include "platform/MessageLoop.h"
-#include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
+#include "platform/TimersPaused.h"
 #include "sensor/Protocol.h"
 #include "sensor/SensorLink.h"
 #include "sensor/SensorLinkLines.h"
 
-namespace {
-// Starts the polling timer again on every way out of a tick, exceptions included.
-struct TRestartOnExit {
-    TTimer& timer;
-    ~TRestartOnExit() { timer.SetEnabled(true); }
-};
-} // namespace
+#include <chrono>
+#include <utility>
 
-TPollingCycle::TPollingCycle(TSensorLink& link, TSensorSettings& settings, TTimer& timer2,
-                             TMainDisplay& display)
-    : FLink(link), FSettings(settings), FTimer2(timer2), FDisplay(display) {}
+TPollingCycle::TPollingCycle(TSensorLink& link, TSensorSettings& settings, TTimer& pollingTimer,
+                             TReadingStream& readings,
+                             std::function<void(const TSensorSettings&)> settingsRead)
+    : FLink(link), FSettings(settings), FPollingTimer(pollingTimer), FReadings(readings),
+      FSettingsReadDone(std::move(settingsRead)) {}
 
-bool TPollingCycle::SettingsRead() const {
-    return FTimer2.Tag != 0;
-}
-
-void TPollingCycle::ReadSettingsAgain() {
-    FTimer2.Tag = 0;
-}
-
-void TPollingCycle::Timer2Timer() {
-    FTimer2.SetEnabled(false);
-    TRestartOnExit restart{FTimer2};
-    // Nothing can answer on a port that is gone: ask nothing until it is back.
-    if (FLink.FWaitState == WaitClosing || FLink.PortGone())
+void TPollingCycle::Tick() {
+    // The polling timer runs again on every way out of a tick, exceptions included.
+    TTimersPaused paused({{&FPollingTimer, TGiveBack::Running}});
+    paused.Pause();
+    if (FLink.Closing())
         return;
-    FLink.FWaitState = WaitLine;
+    // Nothing can answer on a port that is gone: ask nothing until it is back, and say so once
+    // to whoever follows the readings.
+    if (FLink.PortGone()) {
+        if (!FGoneShown)
+            FReadings.Emit(
+                MakeReading(TReadingState::NoConnection, 0, QStringLiteral("NO SENSOR")));
+        FGoneShown = true;
+        return;
+    }
+    FGoneShown = false;
+    FLink.ExpectLine();
     if (!SettingsRead())
         SettingsPass();
     else
@@ -43,21 +41,36 @@ void TPollingCycle::Timer2Timer() {
 void TPollingCycle::SettingsPass() {
     if (FLink.QueryDataOutput(FSettings.FDataOutput) != ReplyOk)
         return;
+    uint8_t frame[TSensorLink::FrameCapacity];
     // Data lines would mix with the replies: stop them while the settings are read.
-    BuildDigitFrame(FLink.FTxBuf, 0, 't');
-    FLink.SendFrame(3);
+    FLink.SendFrame(frame, BuildDigitFrame(frame, 0, 't'));
     if (FLink.WaitForLetter('t') == ReplyOk && FLink.QueryAllButDataOutput(FSettings) == ReplyOk) {
-        FDisplay.ShowSettings(FSettings);
-        FTimer2.Tag = 1;
+        if (FSettingsReadDone)
+            FSettingsReadDone(FSettings);
+        FSettingsRead = true;
     }
     // Data output back as the sensor had it, after success and after every failure alike.
-    BuildDigitFrame(FLink.FTxBuf, FSettings.FDataOutput, 't');
-    FLink.SendFrame(3);
+    FLink.SendFrame(frame, BuildDigitFrame(frame, FSettings.FDataOutput, 't'));
+}
+
+TReading TPollingCycle::MakeReading(TReadingState state, int16_t shown, const QString& text) const {
+    TReading r;
+    r.time = std::chrono::time_point_cast<std::chrono::milliseconds>(TReading::Clock::now());
+    r.state = state;
+    r.distance = FSettings.FDistance;
+    r.mode = FSettings.FOperationMode;
+    if (state == TReadingState::Value || state == TReadingState::OverRange) {
+        r.raw = FReading;
+        r.volts = ChgDataToV(FReading, FSettings.FDistance, FSettings.FOperationMode);
+    }
+    r.shown = shown;
+    r.text = text;
+    return r;
 }
 
 void TPollingCycle::ReadingPass() {
     if (FSettings.FDataOutput == 0) {
-        FDisplay.ShowReading(QStringLiteral("- - - "), 0);
+        FReadings.Emit(MakeReading(TReadingState::NoDataOutput, 0, QStringLiteral("- - - ")));
         return;
     }
     // Lines that waited behind a box or a slow tick are old: show the newest, but let the
@@ -68,22 +81,22 @@ void TPollingCycle::ReadingPass() {
         return;
     // A line with lost bytes is two lines run together, and a line that begins with a
     // lower-case letter is an acknowledgement: neither is a reading.
-    if (r.lost || IsLowerLetter(FLink.FLineBuf[0][0]))
+    if (r.lost || IsLowerLetter(FLink.Line(0)[0]))
         return;
-    FReading = ParseDataLine(FLink.FLineBuf[0], [] { ProcessMessages(); });
+    FReading = ParseDataLine(FLink.Line(0), [] { ProcessMessages(); });
     FeedHolds(FReading);
+    const TReadingState state =
+        FReading == OverRangeValue ? TReadingState::OverRange : TReadingState::Value;
     const int16_t v = FDisplayMode == 1 ? FMaxHold : FDisplayMode == 2 ? FMinHold : FReading;
     if (v == OverRangeValue) {
-        FDisplay.ShowReading(QStringLiteral("OVER RANGE"), 24);
+        FReadings.Emit(MakeReading(state, v, QStringLiteral("OVER RANGE")));
         return;
     }
     const QString text =
         FDisplayForm == 0
             ? QString::number(ChgDataToV(v, FSettings.FDistance, FSettings.FOperationMode)) + "V"
             : QString::number(v);
-    FDisplay.ShowReading(text, 32);
-    FDisplay.SetGauges(v);
-    FDisplay.SetLamps(v > FSettings.FUpperLimit, v < FSettings.FLowerLimit);
+    FReadings.Emit(MakeReading(state, v, text));
 }
 
 void TPollingCycle::FeedHolds(int16_t reading) {
@@ -93,7 +106,7 @@ void TPollingCycle::FeedHolds(int16_t reading) {
         FMaxHold = reading;
 }
 
-void TPollingCycle::N7Click() {
+void TPollingCycle::ClearHolds() {
     FMinHold = 1000;
     FMaxHold = -1000;
 }

@@ -1,43 +1,62 @@
 // The polling cycle: a settings pass until one succeeds, then one reading per tick, with the
-// holds and the choice of what and how the main window shows.
+// holds and the choice of what and how the main window shows. Each reading it takes goes out
+// once, as a TReading, to the stream's listeners.
 #pragma once
 
+#include "sensor/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class TSensorLink;
 class TTimer;
-class TMainDisplay;
 
 class TPollingCycle {
 public:
-    TPollingCycle(TSensorLink& link, TSensorSettings& settings, TTimer& timer2,
-                  TMainDisplay& display);
+    // pollingTimer: the timer whose ticks run Tick (stopped during a tick, running after it);
+    // settingsRead: told the settings once the settings pass has read them all.
+    TPollingCycle(TSensorLink& link, TSensorSettings& settings, TTimer& pollingTimer,
+                  TReadingStream& readings,
+                  std::function<void(const TSensorSettings&)> settingsRead);
 
-    // Timer2's tick. Timer2's Tag is the settings-read flag.
-    void Timer2Timer();
-    // "Clear Hold-data".
-    void N7Click();
-    bool SettingsRead() const;
-    // The sensor may have been reset meanwhile (its port came back): the next tick reads its
-    // settings again, as at start-up.
-    void ReadSettingsAgain();
+    // One tick: the settings pass until it succeeds, then a reading pass.
+    void Tick();
+    // "Clear Hold-data": both holds start again.
+    void ClearHolds();
+    // The settings pass has succeeded; from then on every tick is a reading pass.
+    bool SettingsRead() const { return FSettingsRead; }
+    // Forgets (false) or takes as done (true) the settings pass.
+    void SetSettingsRead(bool read) { FSettingsRead = read; }
 
-    int16_t FReading = 0;
-    int16_t FMinHold = 1000;
-    int16_t FMaxHold = -1000;
-    uint8_t FDisplayMode = 0; // 0 reading, 1 max hold, 2 min hold
-    uint8_t FDisplayForm = 0; // 0 volts, 1 raw
+    int16_t LastReading() const { return FReading; }
+    int16_t MinHold() const { return FMinHold; }
+    int16_t MaxHold() const { return FMaxHold; }
+    // 0 the reading, 1 the max hold, 2 the min hold.
+    uint8_t DisplayMode() const { return FDisplayMode; }
+    void SetDisplayMode(uint8_t mode) { FDisplayMode = mode; }
+    // 0 volts, 1 the sensor's raw value.
+    uint8_t DisplayForm() const { return FDisplayForm; }
+    void SetDisplayForm(uint8_t form) { FDisplayForm = form; }
 
 private:
     void SettingsPass();
     void ReadingPass();
     void FeedHolds(int16_t reading);
+    // The reading with its time and the settings in force, once its text is known.
+    TReading MakeReading(TReadingState state, int16_t shown, const QString& text) const;
 
     TSensorLink& FLink;
     TSensorSettings& FSettings;
-    TTimer& FTimer2;
-    TMainDisplay& FDisplay;
+    TTimer& FPollingTimer;
+    TReadingStream& FReadings;
+    std::function<void(const TSensorSettings&)> FSettingsReadDone;
+    bool FSettingsRead = false;
+    bool FGoneShown = false; // the port is gone, and its reading has gone out
+    int16_t FReading = 0;
+    int16_t FMinHold = 1000;
+    int16_t FMaxHold = -1000;
+    uint8_t FDisplayMode = 0;
+    uint8_t FDisplayForm = 0;
 };

@@ -1,7 +1,6 @@
 #include "sensor/SensorLink.h"
 
 #include "comm/Comm.h"
-#include "platform/MessageBox.h"
 #include "platform/MessageLoop.h"
 #include "platform/Timer.h"
 #include "sensor/SensorLinkLines.h"
@@ -10,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-TSensorLink::TSensorLink(TComm& comm, TTimer& timer3, const int32_t& debugMode,
+TSensorLink::TSensorLink(TComm& comm, TTimer& countdownTimer, const int32_t& debugMode,
                          const TSensorSettings& settings)
-    : FComm(comm), FTimer3(timer3), FDebugMode(debugMode), FSettings(settings) {}
+    : FComm(comm), FCountdownTimer(countdownTimer), FDebugMode(debugMode), FSettings(settings) {}
 
 static_assert(TSensorLink::LineCapacity == LineBufCapacity, "one line size");
 
@@ -26,7 +25,7 @@ struct TAwaiting {
 };
 } // namespace
 
-void TSensorLink::Comm1CommReceive(const char* buffer, uint32_t size) {
+void TSensorLink::Receive(const char* buffer, uint32_t size) {
     std::string text = FHoldBack.Append(buffer);
     // Bytes after a zero byte are lost; mark the spot so the line they belonged to is not
     // joined to the next one as if it were whole.
@@ -36,12 +35,12 @@ void TSensorLink::Comm1CommReceive(const char* buffer, uint32_t size) {
         return;
     std::lock_guard<std::mutex> lock(FRxLock);
     FRxPending += text;
-    // Timer4 is stopped while some setups run: keep the pending text bounded as well.
+    // The hand-off timer is stopped while some setups run: keep the pending text bounded as well.
     if (FRxPending.size() > MaxRxText)
         BoundRxText(FRxPending, 0, MaxRxText, FAwaited.load(), true);
 }
 
-void TSensorLink::Timer4Timer() {
+void TSensorLink::TakePending() {
     std::string moved;
     {
         std::lock_guard<std::mutex> lock(FRxLock);
@@ -80,21 +79,26 @@ size_t TSensorLink::TakeMaxBacklog() {
     return m;
 }
 
-void TSensorLink::Timer3Timer() {
+void TSensorLink::CountDown() {
     if (FDebugMode == 2) {
-        FTimer3.SetEnabled(false);
+        FCountdownTimer.SetEnabled(false);
         return;
     }
-    if (--FTimer3.Tag < 1) {
-        FTimer3.SetEnabled(false);
+    if (--FCountdown < 1) {
+        FCountdownTimer.SetEnabled(false);
         if (FWaitState == WaitLine)
             FWaitState = WaitTimedOut;
     }
 }
 
-void TSensorLink::SendFrame(int n) {
+void TSensorLink::ExpectLine() {
+    if (FWaitState != WaitClosing)
+        FWaitState = WaitLine;
+}
+
+void TSensorLink::SendFrame(const uint8_t* frame, int n) {
     ClearReceived();
-    FComm.Write(FTxBuf, uint32_t(n));
+    FComm.Write(frame, uint32_t(n));
 }
 
 void TSensorLink::WriteRaw(int n) {
@@ -102,10 +106,9 @@ void TSensorLink::WriteRaw(int n) {
 }
 
 void TSensorLink::ArmTimeout() {
-    if (FWaitState != WaitClosing)
-        FWaitState = WaitLine;
-    FTimer3.Tag = 4;
-    FTimer3.SetEnabled(true);
+    ExpectLine();
+    FCountdown = 4;
+    FCountdownTimer.SetEnabled(true);
 }
 
 void TSensorLink::ResumeWaitTimeout() {
@@ -189,9 +192,8 @@ TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
             break;
         }
         if (FWaitState == WaitTimedOut && FDebugMode == 0) {
-            ShowMessageBox({QStringLiteral("No responce from QY Sensor    "),
-                            QStringLiteral("Communication error"), TMsgButtons::Ok,
-                            TMsgIcon::Error});
+            if (FOnNoReply)
+                FOnNoReply();
             result.kind = TLineResult::Failed;
             break;
         }
@@ -200,7 +202,7 @@ TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
             break;
         }
     }
-    FTimer3.SetEnabled(false);
+    FCountdownTimer.SetEnabled(false);
     --FWaitDepth;
     if (FWaitState != WaitClosing) {
         FWaitState = WaitIdle;
@@ -227,7 +229,7 @@ int TSensorLink::Query(char letter, int filler, bool purgeFirst, int16_t& field)
     BuildQueryFrame(FTxBuf, letter);
     if (purgeFirst)
         FComm.RxPurge();
-    SendFrame(2);
+    SendFrame(FTxBuf, 2);
     for (;;) {
         // Refilled before every read so a letter-only reply never parses bytes of a line
         // skipped before it.
@@ -275,8 +277,8 @@ int TSensorLink::QueryAllButDataOutput(TSensorSettings& s) {
     return ReplyOk;
 }
 
-int TSensorLink::SendSetting(int frameLength) {
-    SendFrame(frameLength);
+int TSensorLink::SendSetting(const uint8_t* frame, int frameLength) {
+    SendFrame(frame, frameLength);
     return ReadReplyLine(1).IsLine() ? ReplyOk : ReplyFailed;
 }
 

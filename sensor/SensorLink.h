@@ -1,5 +1,5 @@
 // The command protocol on the user-interface thread and the receive path from the serial
-// worker: frames out, reply and data lines in, with the shared timeout of Timer3.
+// worker: frames out, reply and data lines in, with one reply countdown shared by every wait.
 #pragma once
 
 #include "platform/Multibyte.h"
@@ -31,29 +31,48 @@ enum : int32_t { WaitIdle = 0, WaitLine = 2, WaitTimedOut = 15, WaitClosing = -2
 class TSensorLink {
 public:
     static constexpr int LineCapacity = 128; // a stored line holds at most 127 characters
+    static constexpr int FrameCapacity = 8;  // the longest frame the program sends, and more
     // Unread received text kept at most (over half a minute of a saturated 19200 baud line).
     static constexpr size_t MaxRxText = 64 * 1024;
 
+    // countdownTimer: ticks CountDown while a wait runs (this class starts and stops it);
     // debugMode: the settings file's [DEBUG] MODE, read on every wait; settings: FDataOutput
     // decides whether a data line can still come.
-    TSensorLink(TComm& comm, TTimer& timer3, const int32_t& debugMode,
+    TSensorLink(TComm& comm, TTimer& countdownTimer, const int32_t& debugMode,
                 const TSensorSettings& settings);
 
-    // Receive worker: the serial component's OnCommReceive (size bytes were received; fewer
-    // before the first zero byte means bytes were lost there).
-    void Comm1CommReceive(const char* buffer, uint32_t size);
-    // User-interface thread, every 100 ms: FRxPending -> FRxText.
-    void Timer4Timer();
-    // Empties FRxText, then FRxPending.
-    void ClearReceived();
-    // Reply countdown.
-    void Timer3Timer();
+    // Runs when a wait has had no reply in time (with no debug mode set); the shell tells the
+    // operator. Nothing installed: the wait just fails.
+    void SetNoReplyHandler(std::function<void()> handler) { FOnNoReply = std::move(handler); }
 
-    // Empties both receive texts, then writes the first n bytes of FTxBuf.
-    void SendFrame(int n);
-    // Index 0: a data line into FLineBuf[0]; 1: a reply into FLineBuf[1]. A line too long for
-    // the buffer is dropped as if it had not come.
+    // Receive worker: a chunk from the serial component (size bytes were received; fewer
+    // before the first zero byte means bytes were lost there).
+    void Receive(const char* buffer, uint32_t size);
+    // User-interface thread, every 100 ms: the worker's pending text joins the text read.
+    void TakePending();
+    // Empties the text read, then the pending text.
+    void ClearReceived();
+    // One tick of the reply countdown: at zero the wait in progress has timed out.
+    void CountDown();
+    // Ticks left before the countdown ends a wait; a wait sets it afresh.
+    void SetCountdown(int ticks) { FCountdown = ticks; }
+
+    // The program is closing: every wait ends, and no new one begins.
+    void BeginClosing() { FWaitState = WaitClosing; }
+    bool Closing() const { return FWaitState == WaitClosing; }
+    // No wait in progress and none timed out.
+    void ResetWait() { FWaitState = WaitIdle; }
+    // A line is expected from now on (unless the program is closing).
+    void ExpectLine();
+    int32_t WaitState() const { return FWaitState; }
+
+    // Empties both receive texts, then writes the first n bytes of frame.
+    void SendFrame(const uint8_t* frame, int n);
+    // Index 0: a data line into Line(0); 1: a reply into Line(1). A line too long for the
+    // buffer is dropped as if it had not come.
     TLineResult ReadReplyLine(int index);
+    // The last line stored at index (zero-terminated).
+    const uint8_t* Line(int index) const { return FLineBuf[index]; }
     // The reading pass's wait: like ReadReplyLine(0), but whenever more than one complete line
     // is waiting it takes the newest data line; each older data line it drops goes to
     // dropped (zero-terminated), so the holds still see it.
@@ -74,13 +93,14 @@ public:
     int QueryAllButDataOutput(TSensorSettings& s);
 
     // A setting frame followed by its one acknowledgement line (content not examined).
-    int SendSetting(int frameLength);
+    int SendSetting(const uint8_t* frame, int frameLength);
 
     // 'z' CR and 'r' CR: written as they are, no reply read, receive texts left alone.
     void SendCalibrate();
     void SendReset();
 
-    // A setup that stopped Timer3 under a wait in progress gives that wait a time limit again.
+    // A setup that stopped the countdown under a wait in progress gives that wait a time limit
+    // again.
     void ResumeWaitTimeout();
     bool Waiting() const { return FWaitDepth > 0; }
     // The port is gone (its line hung up): every wait ends at once as failed, with no box,
@@ -97,10 +117,6 @@ public:
     size_t RxTextSize() const { return FRxText.size() - FRxPos; }
     size_t RxPendingSize();
 
-    int32_t FWaitState = WaitIdle;
-    uint8_t FLineBuf[2][LineCapacity] = {};
-    uint8_t FTxBuf[8] = {};
-
 private:
     int Query(char letter, int filler, bool purgeFirst, int16_t& field);
     TLineResult ReadLine(int index, const TDroppedLine* dropped);
@@ -110,7 +126,12 @@ private:
     void ArmTimeout();
 
     TComm& FComm;
-    TTimer& FTimer3;
+    TTimer& FCountdownTimer;
+    std::function<void()> FOnNoReply;
+    int32_t FWaitState = WaitIdle;
+    int FCountdown = 0;
+    uint8_t FLineBuf[2][LineCapacity] = {};
+    uint8_t FTxBuf[FrameCapacity] = {};
     const int32_t& FDebugMode;
     const TSensorSettings& FSettings;
 

@@ -1,5 +1,5 @@
-// Appending log lines: does a line cost the same with 100,000 lines in the window as with the
-// first thousand, and what does a line cost in memory?
+// Appending log lines: does a line cost the same with a million lines in the window as with the
+// first thousand, and what does a line cost in memory beyond its own text?
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
 
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
 
-    constexpr int Lines = 100000;
+    // The line count may be given, for a quick look; the figures are taken at a million.
+    const int Lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     constexpr int Block = 1000;
     // Events are let through this often, so the window lays out and paints as it would while
     // logging for real.
@@ -50,9 +51,9 @@ int main(int argc, char** argv) {
     TTimer timer1(&main, 1000, false);
     QAction n3, n8, n10, save1, close1, n5, n6, show2;
     TMeasurementLog log(&main, timer1, TLogMenu{&n3, &n8, &n10, &save1, &close1, &n5, &n6, &show2},
-                        [label] { return label->text(); });
-    log.N3Click(); // window shown, first line
-    log.N8Click(); // the benchmark drives the lines itself
+                        label->text());
+    log.Start(); // window shown, first line
+    log.Stop();  // the benchmark drives the lines itself
     QCoreApplication::processEvents();
 
     const long long rssBefore = Rss();
@@ -63,8 +64,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < Lines; ++i) {
         if (i % Block == 0)
             block.start();
-        label->setText(QString::number(-(i % 999)) + QStringLiteral("V"));
-        log.Timer1Timer();
+        // "hh:mm:ss NNNV": every line 13 characters, the log's lines for three-digit readings.
+        TReading reading;
+        reading.time = TReading::Clock::now();
+        reading.text = QString::number(100 + i % 900) + QStringLiteral("V");
+        label->setText(reading.text);
+        log.TakeReading(reading);
+        log.LogTick();
         if ((i + 1) % PumpEvery == 0)
             QCoreApplication::processEvents();
         if ((i + 1) % Block == 0) {
@@ -84,12 +90,16 @@ int main(int argc, char** argv) {
     std::printf("log lines appended:            %d (window holds %d)\n", Lines, lines);
     std::printf("time per line, first 1,000:    %.2f us\n", firstUs);
     std::printf("time per line, last 1,000:     %.2f us\n", lastUs);
-    std::printf("last / first:                  %.2fx (target under 2x)\n", lastUs / firstUs);
+    std::printf("last / first:                  %.2fx (target at most 1.2x)\n", lastUs / firstUs);
     std::printf("total time:                    %.3f s (%.2f us per line)\n", totalNs / 1e9,
                 totalNs / 1000.0 / Lines);
     std::printf("RSS growth:                    %.1f MiB\n", (rssAfter - rssBefore) / 1048576.0);
-    std::printf("memory per line:               %.0f bytes (line text %d chars)\n",
-                double(rssAfter - rssBefore) / Lines,
-                int(log.Form()->Memo1->document()->lastBlock().previous().text().size()));
+    // The line's own bytes: its characters and its line break, as the window holds them (UTF-16).
+    const int chars = int(log.Form()->Memo1->document()->lastBlock().previous().text().size());
+    const double perLine = double(rssAfter - rssBefore) / Lines;
+    const int own = int(sizeof(QChar)) * (chars + 1);
+    std::printf("memory per line:               %.0f bytes (line text %d chars)\n", perLine, chars);
+    std::printf("beyond the line's own bytes:   %.0f bytes (own %d; target at most 64)\n",
+                perLine - own, own);
     return 0;
 }

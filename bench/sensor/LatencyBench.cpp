@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
 #include "sensor/MainDisplay.h"
+#include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "sim/Simulator.h"
 
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
     QEventLoop steadyLoop;
     QTimer warm;
     QObject::connect(&warm, &QTimer::timeout, [&] {
-        if (form.Timer2->Tag != 0 && !measuring) {
+        if (form.Polling->SettingsRead() && !measuring) {
             warm.stop();
             measuring = true;
             cpuBefore = ProcessCpuSeconds();
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
     const size_t fastBacklog = form.Link->TakeMaxBacklog();
     const uint64_t linesSent = sim.DataLinesSent();
 
-    form.Link->FWaitState = WaitClosing;
+    form.Link->BeginClosing();
     form.close();
 
     const Percentiles steady = Summarise(latencyMs);

@@ -38,7 +38,7 @@ TEST_F(DisplayTest, VoltsAndRawNumbers) {
     Show("123", "1230V");
     EXPECT_EQ(D().Label1->font().pointSize(), 32);
     Show("-45", "-450V");
-    P().FDisplayForm = 1;
+    P().SetDisplayForm(1);
     Show("-45", "-45");
     Show("4-5", "-45");
     Show("12.5", "1205");
@@ -88,14 +88,14 @@ TEST_F(DisplayTest, HoldsAfterAClear) {
     Show("50", "500V");
     // Readings the simulator sent before this test chose its own are in the holds already.
     W->Form().N7->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return P().FMaxHold == 50 && P().FMinHold == 50; }));
+    ASSERT_TRUE(WaitUntil([&] { return P().MaxHold() == 50 && P().MinHold() == 50; }));
     Show("-20", "-200V");
-    P().FDisplayMode = 1; // max hold
+    P().SetDisplayMode(1); // max hold
     Show("10", "500V");
     W->Form().N7->trigger(); // Clear Hold-data: the next reading becomes the shown value
     Show("10", "100V");
     Show("5", "100V");
-    P().FDisplayMode = 2; // min hold
+    P().SetDisplayMode(2); // min hold
     Show("5", "50V");
     Show("-999", "OVER RANGE");
     // The over-range reading is the lowest: it stays shown until a clear.

@@ -56,6 +56,8 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
         {f.N10, "Clear", {}, false, true},
         {f.Save1, "&Save", {}, false, true},
         {f.Close1, "&Close", {}, false, true},
+        {f.RecordFile1, "Record to file...", {}, true, true},
+        {f.StopRecording1, "Stop recording", {}, false, true},
         {f.S1->menuAction(), "&Setup", {}, true, true},
         {f.N5, "Communication setup", QKeySequence(Qt::CTRL | Qt::Key_S), true, true},
         {f.N6, "Monitor setup", QKeySequence(Qt::CTRL | Qt::Key_X), true, true},
@@ -81,7 +83,8 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
     QStringList log;
     for (QAction* a : f.L1->actions())
         log << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(log, QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close"}));
+    EXPECT_EQ(log, QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
+                                "Record to file...", "Stop recording"}));
     QStringList setup;
     for (QAction* a : f.S1->actions())
         setup << (a->isSeparator() ? QStringLiteral("-") : a->text());

@@ -57,7 +57,7 @@ TEST(ReadingLagTest, AfterABoxTheDisplayShowsTheNewestReadingAndTheHoldsTheSkipp
     EXPECT_TRUE(w.WaitReading("30V", 1500))
         << "shows " << w.Form().Display->Label1->text().toStdString();
     EXPECT_FALSE(shown.contains("4400V"));
-    EXPECT_EQ(w.Form().Polling->FMaxHold, 440);
+    EXPECT_EQ(w.Form().Polling->MaxHold(), 440);
     EXPECT_TRUE(w.Boxes().Boxes.empty()); // the lines that came under the box are an answer
 }
 } // namespace

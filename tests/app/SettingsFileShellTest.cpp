@@ -23,7 +23,7 @@ TEST(SettingsFileShellTest, AFifoGivesTheDefaultsAndTheCloseSaysWhyItWasNotWritt
     form.CreateDialogs();
     EXPECT_EQ(form.Connection->PortName(), "COM1");
     EXPECT_EQ(DebugMode, 0);
-    form.Link->FWaitState = WaitClosing; // let a polling wait against COM1 end quietly
+    form.Link->BeginClosing(); // let a polling wait against COM1 end quietly
     form.close();
     EXPECT_FALSE(form.isVisible()) << "the program still closes";
     ASSERT_FALSE(boxes.Boxes.empty());

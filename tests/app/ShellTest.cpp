@@ -115,7 +115,7 @@ TEST(ShellTest, PortThatCannotBeOpenedGivesTheTransferErrorBox) {
             EXPECT_EQ(boxes.Boxes[0].Icon, TMsgIcon::Error);
             EXPECT_FALSE(form.Comm1->IsOpen()) << ini;
             EXPECT_TRUE(form.isVisible());
-            form.Link->FWaitState = WaitClosing; // let a polling wait in progress end quietly
+            form.Link->BeginClosing(); // let a polling wait in progress end quietly
             form.close();
         }
 }
@@ -222,7 +222,7 @@ TEST(ShellTest, MissingPermissionOnAPtyGivesTheTransferErrorBoxWithoutAGroupHint
     EXPECT_EQ(boxes.Boxes[0].Text.toStdString(),
               "Cant open " + devices.Path("ttyS0") + "\nRetry transfer setup.    ");
     EXPECT_FALSE(form.Comm1->IsOpen());
-    form.Link->FWaitState = WaitClosing;
+    form.Link->BeginClosing();
     form.close();
 }
 
@@ -242,7 +242,7 @@ TEST(ShellTest, PortAnotherProgramHoldsNamesItInTheTransferErrorBox) {
                   sim.SlavePath().substr(5) + " is in use by minicom (pid " +
                   std::to_string(minicom.Pid()) + ")");
     EXPECT_FALSE(form.Comm1->IsOpen());
-    form.Link->FWaitState = WaitClosing;
+    form.Link->BeginClosing();
     form.close();
 }
 

@@ -1,6 +1,7 @@
 // Ending the program by SIGTERM, SIGHUP or SIGINT: closed as Exit does, without a box, with the
 // unsaved log text kept in a recovery file that the next start names.
 #include "app/MainForm.h"
+#include "sensor/PollingCycle.h"
 #include "app/Program.h"
 #include "app/RecoveryFile.h"
 #include "comm/Comm.h"
@@ -243,7 +244,7 @@ TEST(SignalShutdownTest, NextStartNamesTheRecoveryFilesInOneMessage) {
     for (int start = 0; start < 2; ++start) {
         TMessageBoxRecorder boxes;
         RunProgram(App(), locks.Path(), [&](TMainForm& form) {
-            WaitUntil([&] { return form.Timer2->Tag != 0; }, 8000);
+            WaitUntil([&] { return form.Polling->SettingsRead(); }, 8000);
             form.close();
         });
         ASSERT_EQ(boxes.Boxes.size(), 1u);

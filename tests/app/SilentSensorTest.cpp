@@ -3,6 +3,7 @@
 #include "comm/Comm.h"
 #include "platform/Timer.h"
 #include "sensor/MainDisplay.h"
+#include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "tests/support/SimMainWindow.h"
 
@@ -18,7 +19,7 @@ TEST(SilentSensorTest, EachFailedWaitShowsTheMessageOnceAndThePassIsRepeated) {
     TSimMainWindow w(o);
     ASSERT_TRUE(WaitUntil([&] { return w.Boxes().Count(NoReply) >= 2; }, 15000));
     EXPECT_EQ(w.Boxes().Boxes.size(), size_t(w.Boxes().Count(NoReply)));
-    EXPECT_EQ(w.Form().Timer2->Tag, 0);
+    EXPECT_FALSE(w.Form().Polling->SettingsRead());
     // Each settings pass starts over with the data output query, and nothing else goes out
     // when it fails there.
     for (const auto& f : w.Sim().Frames())

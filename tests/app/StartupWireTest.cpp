@@ -2,6 +2,7 @@
 // what the settings panel, the scale labels and the limit markers show afterwards.
 #include "platform/Timer.h"
 #include "sensor/MainDisplay.h"
+#include "sensor/PollingCycle.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(StartupWireTest, SettingsPassOnTheWireThenThePanel) {
     EXPECT_EQ(d.Label4->text(), "-5000V");
     EXPECT_EQ(d.Image2->y(), 133 - 60);
     EXPECT_EQ(d.Image3->y(), 133 + 60);
-    EXPECT_EQ(w.Form().Timer2->Tag, 1);
+    EXPECT_TRUE(w.Form().Polling->SettingsRead());
     EXPECT_TRUE(w.Boxes().Boxes.empty());
     // From now on each tick reads a data line: no further frames go out.
     Pump(600);
@@ -88,7 +89,7 @@ TEST(StartupWireTest, BeforeTheFirstSettingsReadThePanelIsEmpty) {
     TSimMainWindow w(o);
     Pump(500);
     const TMainDisplay& d = *w.Form().Display;
-    EXPECT_EQ(w.Form().Timer2->Tag, 0);
+    EXPECT_FALSE(w.Form().Polling->SettingsRead());
     EXPECT_EQ(d.Panel5->text(), "");
     EXPECT_EQ(d.Panel11->text(), "");
     EXPECT_EQ(d.Label3->text(), "5000V");

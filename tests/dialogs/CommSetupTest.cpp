@@ -27,9 +27,8 @@ protected:
     void RunWith(const TFakeDevices& devices, const std::function<void(TSetupDlg&)>& operate) {
         TMainForm& f = W->Form();
         TWhenShown when(f.SetupDlg, [&] { operate(*f.SetupDlg); });
-        TCommSetup(*f.SetupDlg, *f.Connection, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
-                   devices.Dir())
-            .Run();
+        TTimersPaused paused = f.CommSetupTimers();
+        TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir()).Run();
         EXPECT_TRUE(when.Ran());
         EXPECT_FALSE(f.SetupDlg->isVisible());
     }
@@ -125,8 +124,9 @@ TEST_F(CommSetupTest, EachListedPortShowsWhatTheSystemKnowsOfItAsTooltip) {
         EXPECT_TRUE(box->itemData(1, Qt::ToolTipRole).toString().isEmpty());
         Click(f.SetupDlg->CancelBtn);
     });
-    TCommSetup(*f.SetupDlg, *f.Connection, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
-               devices.Dir(), root.string(), byId.string())
+    TTimersPaused paused = f.CommSetupTimers();
+    TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(), root.string(),
+               byId.string())
         .Run();
     EXPECT_TRUE(when.Ran());
 }
@@ -295,8 +295,8 @@ TEST_F(CommSetupTest, MissingPermissionNamesTheGroupToJoinForASerialPort) {
                     << "a port that cannot be opened is not listed";
                 Click(f.SetupDlg->OKBtn);
             });
-            TCommSetup(*f.SetupDlg, *f.Connection, *f.Timer1, *f.Timer2, *f.Timer4,
-                       DefaultScanNames(), devices.Dir(), sysRoot)
+            TTimersPaused paused = f.CommSetupTimers();
+            TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(), sysRoot)
                 .Run();
             EXPECT_TRUE(when.Ran());
         }
@@ -325,8 +325,8 @@ TEST_F(CommSetupTest, TheSystemConsoleIsNotListed) {
         EXPECT_EQ(Items(f.SetupDlg->ComboBox1), QStringList({"COM2"}));
         Click(f.SetupDlg->CancelBtn);
     });
-    TCommSetup(*f.SetupDlg, *f.Connection, *f.Timer1, *f.Timer2, *f.Timer4, DefaultScanNames(),
-               devices.Dir(), sys.string())
+    TTimersPaused paused = f.CommSetupTimers();
+    TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(), sys.string())
         .Run();
     EXPECT_TRUE(when.Ran());
 }

@@ -47,8 +47,8 @@ TEST_F(DisplaySetupTest, OkSetsThePeriodTheModeAndTheForm) {
     });
     EXPECT_EQ(f.Timer1->Interval(), 4994);
     EXPECT_FALSE(f.Timer1->Enabled()) << "the log was stopped and stays stopped";
-    EXPECT_EQ(f.Polling->FDisplayMode, 1);
-    EXPECT_EQ(f.Polling->FDisplayForm, 1);
+    EXPECT_EQ(f.Polling->DisplayMode(), 1);
+    EXPECT_EQ(f.Polling->DisplayForm(), 1);
     // The raw number, and the largest reading since the start.
     EXPECT_TRUE(W->WaitReading("123"));
     W->Sim().SetReadings({"45"});
@@ -67,8 +67,8 @@ TEST_F(DisplaySetupTest, OkSetsThePeriodTheModeAndTheForm) {
         QTest::keyClick(d.ComboBox1, Qt::Key_Return);
     });
     EXPECT_EQ(f.Timer1->Interval(), 4994);
-    EXPECT_EQ(f.Polling->FDisplayMode, 0);
-    EXPECT_EQ(f.Polling->FDisplayForm, 0);
+    EXPECT_EQ(f.Polling->DisplayMode(), 0);
+    EXPECT_EQ(f.Polling->DisplayForm(), 0);
     EXPECT_TRUE(W->WaitReading("450V"));
 }
 
@@ -82,8 +82,8 @@ TEST_F(DisplaySetupTest, CancelChangesNothingAndGivesTheTimersBack) {
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     EXPECT_EQ(f.Timer1->Interval(), 1000);
-    EXPECT_EQ(f.Polling->FDisplayMode, 0);
-    EXPECT_EQ(f.Polling->FDisplayForm, 0);
+    EXPECT_EQ(f.Polling->DisplayMode(), 0);
+    EXPECT_EQ(f.Polling->DisplayForm(), 0);
     EXPECT_TRUE(f.Timer1->Enabled());
     EXPECT_TRUE(f.Timer2->Enabled());
     EXPECT_TRUE(f.Timer4->Enabled());
@@ -127,7 +127,7 @@ TEST_F(DisplaySetupTest, RefusedEntriesKeepTheDialogAndChangeNothing) {
             EXPECT_EQ(d.ComboBox1->currentText(), c.text);
             EXPECT_EQ(d.RadioGroup1->ItemIndex(), 2) << "the other choices are kept";
             EXPECT_EQ(f.Timer1->Interval(), 1000);
-            EXPECT_EQ(f.Polling->FDisplayMode, 0);
+            EXPECT_EQ(f.Polling->DisplayMode(), 0);
         }
         W->Boxes().Boxes.clear();
         // The same integers as the settings file: hexadecimal too.
@@ -136,7 +136,7 @@ TEST_F(DisplaySetupTest, RefusedEntriesKeepTheDialogAndChangeNothing) {
     });
     EXPECT_TRUE(W->Boxes().Boxes.empty());
     EXPECT_EQ(f.Timer1->Interval(), 3600 - 6);
-    EXPECT_EQ(f.Polling->FDisplayMode, 2);
+    EXPECT_EQ(f.Polling->DisplayMode(), 2);
 
     // The edges of the range are taken.
     for (auto [text, period] : {std::pair{"100", 94}, {"3600000", 3599994}}) {

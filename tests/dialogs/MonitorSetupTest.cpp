@@ -5,6 +5,7 @@
 #include "dialogs/RadioGroup.h"
 #include "platform/Timer.h"
 #include "sensor/MainDisplay.h"
+#include "sensor/PollingCycle.h"
 #include "tests/dialogs/SetupFixture.h"
 
 #include <QAction>
@@ -285,7 +286,7 @@ TEST_F(MonitorSetupTest, NothingBeforeTheFirstSettingsRead) {
     W.reset();
     W = std::make_unique<TSimMainWindow>();
     TMsetupDlg* dlg = W->Form().MsetupDlg;
-    ASSERT_EQ(W->Form().Timer2->Tag, 0);
+    ASSERT_FALSE(W->Form().Polling->SettingsRead());
     TWhenShown when(dlg, [] { ADD_FAILURE() << "no dialog before the first read"; });
     W->Form().N6->trigger();
     EXPECT_FALSE(when.Ran());

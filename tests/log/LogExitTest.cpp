@@ -33,7 +33,7 @@ TEST_P(LogExit, UnsavedTextIsOfferedForSaving) {
         return r.Caption == QStringLiteral(" QYX Log") ? c.answer : TMsgResult::Ok;
     };
     f.N3->trigger();
-    f.Log->Timer1Timer();
+    f.Log->LogTick();
     if (!c.running)
         f.N8->trigger();
     const TLogState state = c.running ? TLogState::Running : TLogState::Stopped;

@@ -80,22 +80,28 @@ TLogFixture::TLogFixture() {
     Main.move(100, 100);
     Main.show();
 
-    Log = std::make_unique<TMeasurementLog>(&Main, *Timer1,
-                                            TLogMenu{N3, N8, N10, Save1, Close1, N5, N6, Show2},
-                                            [this] { return Label1->text(); });
-    Timer1->OnTimer = [this] { Log->Timer1Timer(); };
-    QObject::connect(N3, &QAction::triggered, [this] { Guarded([this] { Log->N3Click(); }); });
-    QObject::connect(N8, &QAction::triggered, [this] { Guarded([this] { Log->N8Click(); }); });
-    QObject::connect(N10, &QAction::triggered, [this] { Guarded([this] { Log->N10Click(); }); });
-    QObject::connect(Save1, &QAction::triggered,
-                     [this] { Guarded([this] { Log->Save1Click(); }); });
-    QObject::connect(Close1, &QAction::triggered,
-                     [this] { Guarded([this] { Log->Close1Click(); }); });
+    Log = std::make_unique<TMeasurementLog>(
+        &Main, *Timer1, TLogMenu{N3, N8, N10, Save1, Close1, N5, N6, Show2}, Label1->text());
+    Readings.Listen([this](const TReading& r) { Log->TakeReading(r); });
+    Timer1->OnTimer = [this] { Log->LogTick(); };
+    QObject::connect(N3, &QAction::triggered, [this] { Guarded([this] { Log->Start(); }); });
+    QObject::connect(N8, &QAction::triggered, [this] { Guarded([this] { Log->Stop(); }); });
+    QObject::connect(N10, &QAction::triggered, [this] { Guarded([this] { Log->Clear(); }); });
+    QObject::connect(Save1, &QAction::triggered, [this] { Guarded([this] { Log->Save(); }); });
+    QObject::connect(Close1, &QAction::triggered, [this] { Guarded([this] { Log->Close(); }); });
 }
 
 TLogFixture::~TLogFixture() {
     Timer1->OnTimer = nullptr;
     Log.reset();
+}
+
+void TLogFixture::Show(const QString& text) {
+    Label1->setText(text);
+    TReading r;
+    r.time = TReading::Clock::now();
+    r.text = text;
+    Readings.Emit(r);
 }
 
 QStringList TLogFixture::Lines() const {

@@ -43,11 +43,15 @@ public:
 
     QMainWindow Main;
     QLabel* Label1;
+    TReadingStream Readings;
     TTimer* Timer1;
     QAction *N3, *N8, *N10, *Save1, *Close1;
     QAction *N5, *N6, *Show2;
     int N5Count = 0, N6Count = 0, Show2Count = 0;
     std::unique_ptr<TMeasurementLog> Log;
+
+    // A reading shown with this text: on the label and, through the stream, to the log.
+    void Show(const QString& text);
 
     TLogForm* Form() const { return Log->Form(); }
     QPlainTextEdit* Memo() const { return Log->Form()->Memo1; }

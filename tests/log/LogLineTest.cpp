@@ -28,7 +28,7 @@ TEST(LogLine, CLocaleGivesTwentyFourHourTimeWithLeadingZerosThenBlankAndReading)
     TLocaleEnv cLocale("C");
     ASSERT_TRUE(cLocale.Available());
     TLogFixture f;
-    f.Label1->setText(QStringLiteral("-120V"));
+    f.Show(QStringLiteral("-120V"));
     const int before = SecondOfDayNow();
     f.N3->trigger();
     const int after = SecondOfDayNow();
@@ -55,8 +55,8 @@ TEST(LogLine, ReadingTextIsTakenAsTheLabelShowsIt) {
                                   QStringLiteral("-999")};
     f.N3->trigger(); // "0V", the label's first text
     for (int i = 1; i < readings.size(); ++i) {
-        f.Label1->setText(readings[i]);
-        f.Log->Timer1Timer();
+        f.Show(readings[i]);
+        f.Log->LogTick();
     }
     const QStringList lines = f.Lines();
     ASSERT_EQ(lines.size(), readings.size());
@@ -107,7 +107,7 @@ TEST(LogLine, StartAfterStopAppendsAfterKeptTextAndMovesNoWindow) {
     ASSERT_TRUE(WaitUntil([&] { return f.Form()->frameGeometry().topLeft() == QPoint(5, 7); }));
     const QPoint mainAt = f.Main.frameGeometry().topLeft();
 
-    f.Label1->setText(QStringLiteral("-5V"));
+    f.Show(QStringLiteral("-5V"));
     f.N3->trigger();
     ASSERT_TRUE(f.InState(TLogState::Running));
     EXPECT_EQ(f.Form()->frameGeometry().topLeft(), QPoint(5, 7));
@@ -129,8 +129,8 @@ TEST(LogLine, TypedTextStaysAndLinesGoAfterIt) {
     QTest::keyClicks(memo, QStringLiteral("note "));
     ASSERT_EQ(f.Text(), QStringLiteral("note ") + first);
 
-    f.Label1->setText(QStringLiteral("-1V"));
-    f.Log->Timer1Timer();
+    f.Show(QStringLiteral("-1V"));
+    f.Log->LogTick();
     const QStringList lines = f.Lines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0] + QLatin1Char('\n'), QStringLiteral("note ") + first);
@@ -140,7 +140,7 @@ TEST(LogLine, TypedTextStaysAndLinesGoAfterIt) {
 
     // Text typed at the end without a line break: the next line follows it directly.
     QTest::keyClicks(memo, QStringLiteral("abc"));
-    f.Log->Timer1Timer();
+    f.Log->LogTick();
     EXPECT_TRUE(f.Lines()[2].startsWith(QStringLiteral("abc"))) << f.Text().toStdString();
     EXPECT_EQ(f.Lines().size(), 3);
 }
@@ -149,7 +149,7 @@ TEST(LogLine, SelectionIsNotReplacedAndTheNewestLineComesIntoView) {
     TLogFixture f;
     f.N3->trigger();
     for (int i = 0; i < 200; ++i)
-        f.Log->Timer1Timer();
+        f.Log->LogTick();
     ASSERT_TRUE(WaitUntil([&] { return f.Form()->isVisible(); }));
     QPlainTextEdit* memo = f.Memo();
     const QString before = f.Text();
@@ -161,8 +161,8 @@ TEST(LogLine, SelectionIsNotReplacedAndTheNewestLineComesIntoView) {
     QCoreApplication::processEvents();
     ASSERT_GT(memo->verticalScrollBar()->maximum(), 0);
 
-    f.Label1->setText(QStringLiteral("-2V"));
-    f.Log->Timer1Timer();
+    f.Show(QStringLiteral("-2V"));
+    f.Log->LogTick();
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.Text().startsWith(before));
     EXPECT_TRUE(f.Text().endsWith(QStringLiteral(" -2V\n")));
@@ -173,7 +173,7 @@ TEST(LogLine, SelectionIsNotReplacedAndTheNewestLineComesIntoView) {
 TEST(LogLine, LoggedLineIsNotUndoneByTheOperator) {
     TLogFixture f;
     f.N3->trigger();
-    f.Log->Timer1Timer();
+    f.Log->LogTick();
     const QString logged = f.Text();
     QPlainTextEdit* memo = f.Memo();
     memo->setFocus();

@@ -3,11 +3,13 @@
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
 #include "sensor/MainDisplay.h"
+#include "sensor/SensorLink.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +34,66 @@ TEST(LogMainWindow, StartLogsTheReadingTheMainWindowShows) {
     form.N8->trigger();
     // The unsaved log is let go when the fixture closes the program.
     w.Boxes().Answer = [](const TMessageRequest&) { return TMsgResult::No; };
+}
+
+// The log's last line, without its time of day.
+QString LastLineReading(TMainForm& form) {
+    QString text = form.Log->Form()->Memo1->toPlainText();
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    const QString line = text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1);
+    return line.mid(line.indexOf(QLatin1Char(' ')) + 1);
+}
+
+TEST(LogMainWindow, ALineMadeInsideAPollingWaitSaysWhatTheWindowShows) {
+    TSimMainWindow w;
+    TMainForm& form = w.Form();
+    ASSERT_TRUE(w.WaitSettingsRead());
+    w.Sim().SetReadings({"42"});
+    ASSERT_TRUE(w.WaitReading("420V"));
+    form.N3->trigger();
+    form.N8->trigger(); // the lines below are made here, not by the log timer
+    w.Sim().SetReadings({"43"});
+    // A log line made while a polling tick waits for its line, as the log timer may.
+    int lines = 0;
+    QStringList logged, shown;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (lines >= 3 || !form.Link->Waiting() || form.Timer2->Enabled())
+            return;
+        ++lines;
+        form.Log->LogTick();
+        logged << LastLineReading(form);
+        shown << form.Display->Label1->text();
+    });
+    probe.start(1);
+    ASSERT_TRUE(WaitUntil([&] { return lines >= 3; }, 10000));
+    probe.stop();
+    EXPECT_EQ(logged, shown);
+    for (const QString& l : logged)
+        EXPECT_TRUE(l == "420V" || l == "430V") << l.toStdString();
+    w.Boxes().Answer = [](const TMessageRequest&) { return TMsgResult::No; };
+}
+
+TEST(LogMainWindow, BeforeAnyReadingTheLineSaysTheInitialText) {
+    qysim::Options o;
+    o.silent = true;
+    TSimMainWindow w(o);
+    w.Boxes().Answer = [](const TMessageRequest&) { return TMsgResult::No; };
+    TMainForm& form = w.Form();
+    form.N3->trigger();
+    EXPECT_EQ(LastLineReading(form), "0V");
+}
+
+TEST(LogMainWindow, WithTheSensorsDataOutputOffTheLineSaysSoBlanksIncluded) {
+    qysim::Options o;
+    o.initial.dataOutput = 0;
+    TSimMainWindow w(o);
+    w.Boxes().Answer = [](const TMessageRequest&) { return TMsgResult::No; };
+    TMainForm& form = w.Form();
+    ASSERT_TRUE(w.WaitReading("- - - "));
+    form.N3->trigger();
+    EXPECT_EQ(LastLineReading(form), "- - - ");
 }
 
 TEST(LogMainWindow, ExitWithUnsavedLogAsksAndCancelKeepsTheProgramRunning) {

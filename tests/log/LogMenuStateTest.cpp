@@ -70,8 +70,8 @@ void Reach(TLogFixture& f, TLogState state) {
     if (state == TLogState::Idle)
         return;
     f.N3->trigger();
-    f.Label1->setText(QStringLiteral("-120V"));
-    f.Log->Timer1Timer();
+    f.Show(QStringLiteral("-120V"));
+    f.Log->LogTick();
     if (state == TLogState::Running)
         return;
     f.N8->trigger();
@@ -219,12 +219,12 @@ TEST(LogMenu, ClosedStoppedLogShowsItsTextAgainAndAppendsToIt) {
     TLogFixture f;
     TMessageBoxRecorder boxes;
     f.N3->trigger();
-    f.Log->Timer1Timer();
+    f.Log->LogTick();
     f.N8->trigger();
     const QString kept = f.Text();
     f.Close1->trigger();
     ASSERT_TRUE(f.InState(TLogState::Idle));
-    f.Label1->setText(QStringLiteral("OVER RANGE"));
+    f.Show(QStringLiteral("OVER RANGE"));
     f.N3->trigger();
     ASSERT_TRUE(f.InState(TLogState::Running));
     ASSERT_TRUE(f.Text().startsWith(kept));

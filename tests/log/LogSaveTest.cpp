@@ -17,12 +17,12 @@ namespace {
 
 // A stopped log with three lines, one reading each, ready to be saved.
 void LogThreeLines(TLogFixture& f) {
-    f.Label1->setText(QStringLiteral("-120V"));
+    f.Show(QStringLiteral("-120V"));
     f.N3->trigger();
-    f.Label1->setText(QStringLiteral("OVER RANGE"));
-    f.Log->Timer1Timer();
-    f.Label1->setText(QStringLiteral("- - - "));
-    f.Log->Timer1Timer();
+    f.Show(QStringLiteral("OVER RANGE"));
+    f.Log->LogTick();
+    f.Show(QStringLiteral("- - - "));
+    f.Log->LogTick();
     f.N8->trigger();
 }
 
@@ -252,7 +252,7 @@ TEST(LogSave, SavingAgainOffersTheLastNameAndReplacesWithoutAQuestion) {
     }
     ASSERT_EQ(ReadFileBytes(path), Bytes(f.Text()));
 
-    f.Label1->setText(QStringLiteral("7V"));
+    f.Show(QStringLiteral("7V"));
     f.N3->trigger();
     f.N8->trigger();
     auto again = TSaveDialogDriver::Accept(QString()); // take what is offered

@@ -23,7 +23,7 @@ class LogShortcut : public testing::TestWithParam<TShortcut> {};
 // A visible log with its whole text selected in a focused Memo1, the clipboard holding a mark.
 void Prepare(TLogFixture& f) {
     f.N3->trigger();
-    f.Log->Timer1Timer();
+    f.Log->LogTick();
     f.N8->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.Form()));
     f.Memo()->setFocus();

@@ -23,7 +23,7 @@ public:
     QPlainTextEdit* Memo() const { return f.Memo(); }
     void Line() {
         const QString before = f.Text();
-        f.Log->Timer1Timer();
+        f.Log->LogTick();
         Logged << f.Text().mid(before.size());
     }
     void CaretAt(int position, int anchor = -1) {

@@ -87,7 +87,7 @@ public:
         Display->ShowReading(QStringLiteral("-1234V"), 0);
         Display->SetLamps(true, false);
         Display->show();
-        QTest::qWaitForWindowExposed(Display.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Display.get()));
     }
     ~ThemedDisplay() { QApplication::setPalette(QApplication::style()->standardPalette()); }
     std::unique_ptr<TMainDisplay> Display;

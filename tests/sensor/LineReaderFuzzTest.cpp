@@ -51,7 +51,7 @@ TEST_F(LineReaderFuzzTest, RandomLinesInRandomChunksReadExactly) {
         const TLineResult r = Link->ReadReplyLine(1);
         ASSERT_TRUE(r.IsLine()) << "line " << i;
         ASSERT_EQ(LineText(1, r.length), lines[i]) << "line " << i;
-        ASSERT_EQ(Link->FLineBuf[1][r.length], 0);
+        ASSERT_EQ(Link->Line(1)[r.length], 0);
     }
     EXPECT_TRUE(Boxes->Boxes.empty());
 }
@@ -83,7 +83,7 @@ TEST_F(LineReaderFuzzTest, AFloodOfDataLinesIsReadInOrder) {
     for (int i = 0; i < 5000; ++i) {
         const TLineResult r = Link->ReadReplyLine(0);
         ASSERT_TRUE(r.IsLine()) << i;
-        ASSERT_EQ(ParseDataLine(Link->FLineBuf[0]), i % 1000 - 500) << i;
+        ASSERT_EQ(ParseDataLine(Link->Line(0)), i % 1000 - 500) << i;
     }
 }
 } // namespace

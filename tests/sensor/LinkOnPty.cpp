@@ -1,5 +1,7 @@
 #include "LinkOnPty.h"
 
+#include "app/NoReplyBox.h"
+
 #include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
@@ -27,12 +29,13 @@ void LinkOnPty::SetUp() {
     Timer4 = std::make_unique<TTimer>(nullptr, 100, true);
     Comm = MakeComm();
     Link = std::make_unique<TSensorLink>(*Comm, *Timer3, Debug, Settings);
-    Timer3->OnTimer = [this] { Link->Timer3Timer(); };
-    Timer4->OnTimer = [this] { Link->Timer4Timer(); };
+    Link->SetNoReplyHandler(ShowNoReplyBox);
+    Timer3->OnTimer = [this] { Link->CountDown(); };
+    Timer4->OnTimer = [this] { Link->TakePending(); };
     Comm->CommName = SlavePath;
     Comm->SetFlowControls(TCommFlowControls{});
     Comm->SetBaudRate(19200);
-    Comm->OnCommReceive = [this](TComm*, char* b, uint32_t n) { Link->Comm1CommReceive(b, n); };
+    Comm->OnCommReceive = [this](TComm*, char* b, uint32_t n) { Link->Receive(b, n); };
     Comm->Open();
     Settings.FDataOutput = 1;
 }
@@ -88,5 +91,5 @@ std::string LinkOnPty::Received(int settleMs) {
 }
 
 std::string LinkOnPty::LineText(int index, int length) const {
-    return std::string(reinterpret_cast<const char*>(Link->FLineBuf[index]), size_t(length));
+    return std::string(reinterpret_cast<const char*>(Link->Line(index)), size_t(length));
 }

@@ -21,13 +21,19 @@ protected:
         LinkOnPty::SetUp();
         Timer2 = std::make_unique<TTimer>(nullptr, 90, false);
         Display = std::make_unique<TMainDisplay>(nullptr);
-        Cycle = std::make_unique<TPollingCycle>(*Link, Settings, *Timer2, *Display);
+        Cycle = std::make_unique<TPollingCycle>(
+            *Link, Settings, *Timer2, Readings,
+            [this](const TSensorSettings& s) { Display->ShowSettings(s); });
+        Readings.Listen([this](const TReading& r) {
+            Display->ShowReading(r, Settings);
+            Emitted.push_back(r);
+        });
         QObject::connect(Display.get(), &TMainDisplay::ReadingShown,
                          [this](const QString& t) { Shown << t; });
         Settings.FDistance = 10;
         Settings.FUpperLimit = 300;
         Settings.FLowerLimit = -300;
-        Timer2->Tag = 1; // settings read: every tick is a reading pass
+        Cycle->SetSettingsRead(true); // settings read: every tick is a reading pass
     }
     void TearDown() override {
         Cycle.reset();
@@ -39,13 +45,15 @@ protected:
     void Tick(const std::string& bytes) {
         Send(bytes);
         Pump(150);
-        Cycle->Timer2Timer();
+        Cycle->Tick();
         Timer2->SetEnabled(false);
     }
     QString Label() const { return Display->Label1->text(); }
 
     std::unique_ptr<TTimer> Timer2;
     std::unique_ptr<TMainDisplay> Display;
+    TReadingStream Readings;
+    std::vector<TReading> Emitted;
     std::unique_ptr<TPollingCycle> Cycle;
     QStringList Shown;
 };
@@ -69,7 +77,7 @@ TEST_F(ReadingPassTest, ReadingsAreConvertedAtTheSensorsDistanceAndMode) {
 }
 
 TEST_F(ReadingPassTest, AcknowledgementsAndVoidLinesAreNeitherShownNorHeld) {
-    Cycle->FDisplayMode = 1; // max hold: a false reading would stay on screen
+    Cycle->SetDisplayMode(1); // max hold: a false reading would stay on screen
     Tick("-5\r\n");
     EXPECT_EQ(Label(), "-50V");
     const struct {
@@ -88,44 +96,44 @@ TEST_F(ReadingPassTest, AcknowledgementsAndVoidLinesAreNeitherShownNorHeld) {
         }
         Tick(c.chunks.back());
         EXPECT_TRUE(Shown.isEmpty()) << c.what;
-        EXPECT_EQ(Cycle->FMaxHold, -5) << c.what;
+        EXPECT_EQ(Cycle->MaxHold(), -5) << c.what;
         EXPECT_EQ(Label(), "-50V") << c.what;
     }
     // An over-long line is skipped and the wait takes the reading after it.
     Send(std::string(200, '4') + "\r\n");
     Pump(60);
     Tick("-6\r\n");
-    EXPECT_EQ(Cycle->FMaxHold, -5);
-    EXPECT_EQ(Cycle->FMinHold, -6);
+    EXPECT_EQ(Cycle->MaxHold(), -5);
+    EXPECT_EQ(Cycle->MinHold(), -6);
     Tick("9\r\n");
     EXPECT_EQ(Label(), "90V");
-    EXPECT_EQ(Cycle->FMaxHold, 9);
+    EXPECT_EQ(Cycle->MaxHold(), 9);
 }
 
 TEST_F(ReadingPassTest, AfterABacklogTheNewestIsShownAndTheHoldsSeeEveryLine) {
     Tick("3\r\n900\r\nt 1\r\n-800\r\n4\r\n");
     EXPECT_EQ(Label(), "40V");
     EXPECT_EQ(Shown, QStringList{"40V"});
-    EXPECT_EQ(Cycle->FReading, 4);
-    EXPECT_EQ(Cycle->FMaxHold, 900);
-    EXPECT_EQ(Cycle->FMinHold, -800);
-    Cycle->FDisplayMode = 1;
+    EXPECT_EQ(Cycle->LastReading(), 4);
+    EXPECT_EQ(Cycle->MaxHold(), 900);
+    EXPECT_EQ(Cycle->MinHold(), -800);
+    Cycle->SetDisplayMode(1);
     Tick("5\r\n");
     EXPECT_EQ(Label(), "9000V");
-    Cycle->FDisplayMode = 2;
+    Cycle->SetDisplayMode(2);
     Tick("5\r\n");
     EXPECT_EQ(Label(), "-8000V");
 }
 
 TEST_F(ReadingPassTest, GaugesAndLampsFollowTheShownHoldValue) {
-    Cycle->FDisplayMode = 1;
+    Cycle->SetDisplayMode(1);
     Tick("400\r\n");
     Tick("10\r\n");
     EXPECT_EQ(Label(), "4000V");
     EXPECT_EQ(Display->CGauge1->Progress(), 400);
     EXPECT_EQ(Lamp(Display->LmpPnlH), Red);
-    Cycle->N7Click();
-    Cycle->FDisplayMode = 2;
+    Cycle->ClearHolds();
+    Cycle->SetDisplayMode(2);
     Tick("-400\r\n");
     Tick("10\r\n");
     EXPECT_EQ(Label(), "-4000V");
@@ -138,12 +146,96 @@ TEST_F(ReadingPassTest, GaugesAndLampsFollowTheShownHoldValue) {
 TEST_F(ReadingPassTest, NoDataDuringTheWaitGoesOnWithTheLastLine) {
     Tick("12\r\n");
     EXPECT_EQ(Label(), "120V");
-    Cycle->FDisplayForm = 1;
+    Cycle->SetDisplayForm(1);
     // Data output switched off while the tick waits: the pass shows the buffer it has.
     QTimer::singleShot(100, [this] { Settings.FDataOutput = 0; });
-    Cycle->Timer2Timer();
+    Cycle->Tick();
     EXPECT_EQ(Label(), "12");
     EXPECT_TRUE(Boxes->Boxes.empty());
+}
+
+TEST_F(ReadingPassTest, EachShownReadingGoesOutOnceAsAValueWithItsSettings) {
+    using S = TReadingState;
+    const struct {
+        int16_t distance, mode;
+        uint8_t displayMode, displayForm;
+        const char* line;
+        int16_t raw;
+        int32_t volts;
+        S state;
+        int16_t shown;
+        const char* text;
+    } cases[] = {
+        {10, 0, 0, 0, "12", 12, 120, S::Value, 12, "120V"},
+        {50, 2, 0, 0, "12", 12, 24, S::Value, 12, "24V"},
+        {10, 0, 0, 1, "-7", -7, -70, S::Value, -7, "-7"},
+        // The max hold is 12 from the first line: shown and text follow the hold, raw and
+        // volts the line.
+        {10, 0, 1, 0, "3", 3, 30, S::Value, 12, "120V"},
+        {10, 0, 0, 0, "-999", -999, -9990, S::OverRange, -999, "OVER RANGE"},
+        // The min hold is now over range although the line is a value.
+        {10, 0, 2, 0, "5", 5, 50, S::Value, -999, "OVER RANGE"},
+    };
+    for (const auto& c : cases) {
+        Settings.FDistance = c.distance;
+        Settings.FOperationMode = c.mode;
+        Cycle->SetDisplayMode(c.displayMode);
+        Cycle->SetDisplayForm(c.displayForm);
+        Emitted.clear();
+        const auto before = TReading::Clock::now();
+        Tick(std::string(c.line) + "\r\n");
+        const auto after = TReading::Clock::now();
+        ASSERT_EQ(Emitted.size(), 1u) << c.line;
+        const TReading& r = Emitted[0];
+        EXPECT_EQ(r.raw, c.raw) << c.line;
+        EXPECT_EQ(r.volts, c.volts) << c.line;
+        EXPECT_EQ(r.state, c.state) << c.line;
+        EXPECT_EQ(r.shown, c.shown) << c.line;
+        EXPECT_EQ(r.text, c.text) << c.line;
+        EXPECT_EQ(r.distance, c.distance) << c.line;
+        EXPECT_EQ(r.mode, c.mode) << c.line;
+        EXPECT_EQ(Label(), c.text) << "the display shows the reading's own text";
+        // Taken during the tick, to the millisecond.
+        EXPECT_GE(r.time, std::chrono::time_point_cast<std::chrono::milliseconds>(before));
+        EXPECT_LE(r.time, after);
+        EXPECT_EQ(r.time.time_since_epoch() % std::chrono::milliseconds(1),
+                  TReading::Clock::duration::zero());
+    }
+}
+
+TEST_F(ReadingPassTest, WithDataOutputOffEachTickSaysSoWithoutAValue) {
+    Tick("12\r\n");
+    const int sizeBefore = Display->Label1->font().pointSize();
+    Settings.FDataOutput = 0;
+    Emitted.clear();
+    Cycle->Tick();
+    Cycle->Tick();
+    ASSERT_EQ(Emitted.size(), 2u);
+    for (const TReading& r : Emitted) {
+        EXPECT_EQ(r.state, TReadingState::NoDataOutput);
+        EXPECT_EQ(r.text, "- - - ");
+        EXPECT_EQ(r.raw, 0);
+        EXPECT_EQ(r.volts, 0);
+        EXPECT_EQ(r.distance, Settings.FDistance);
+    }
+    EXPECT_EQ(Label(), "- - - ");
+    EXPECT_EQ(Display->Label1->font().pointSize(), sizeBefore) << "the size is left as it was";
+    EXPECT_EQ(Display->CGauge1->Progress(), 12) << "the gauges keep the last value";
+}
+
+TEST_F(ReadingPassTest, LinesThatAreNoReadingSendNothingAndABacklogSendsOnlyTheNewest) {
+    Tick("3\r\n");
+    Emitted.clear();
+    Tick("t 1\r\n");
+    // The bytes after a zero byte are lost: "5" and "8" run together into a void line.
+    Send(std::string("5\0\r\n", 4));
+    Pump(60);
+    Tick("8\r\n");
+    EXPECT_TRUE(Emitted.empty());
+    EXPECT_TRUE(Boxes->Boxes.empty());
+    Tick("7\r\n900\r\n-4\r\n");
+    ASSERT_EQ(Emitted.size(), 1u);
+    EXPECT_EQ(Emitted[0].raw, -4);
 }
 
 // Answers frames from a table as the sensor would; other frames get no answer.
@@ -194,15 +286,15 @@ TEST_F(ReadingPassTest, AFailedSettingsPassRestoresTheDataOutputItRead) {
           {"a\r", "a 100\r\n"}},
          "t\r0t\rd\rv\ra\rb\r0t\r"},
     };
-    Timer2->Tag = 0;
+    Cycle->SetSettingsRead(false);
     for (const auto& c : cases) {
         Responder sensor(
             Master, [this](const std::string& b) { SendLater(20, b); }, c.answers);
-        Cycle->Timer2Timer();
+        Cycle->Tick();
         Timer2->SetEnabled(false);
         Pump(100);
         EXPECT_EQ(sensor.Frames, c.frames);
-        EXPECT_EQ(Timer2->Tag, 0);
+        EXPECT_FALSE(Cycle->SettingsRead());
     }
     EXPECT_EQ(Boxes->Boxes.size(), 3u);
 }

@@ -21,7 +21,7 @@ std::string ReadOne(TSensorLink& link) {
     const TLineResult r = link.ReadReplyLine(1);
     if (!r.IsLine())
         return "<failed>";
-    return r.lost ? "~" : std::string(reinterpret_cast<const char*>(link.FLineBuf[1]));
+    return r.lost ? "~" : std::string(reinterpret_cast<const char*>(link.Line(1)));
 }
 
 TEST_F(ReceivedLinesTest, AZeroByteVoidsTheLineItCutAndNoOther) {
@@ -47,7 +47,10 @@ TEST_F(ReceivedLinesTest, AZeroByteVoidsTheLineItCutAndNoOther) {
     };
     for (const auto& c : cases) {
         Link->ClearReceived();
-        std::memcpy(Link->FLineBuf[1], "old", 4);
+        // A whole line read first: the one a void line must leave in the buffer.
+        Send("old\r\n");
+        Pump(150);
+        ASSERT_EQ(ReadOne(*Link), "old");
         for (const auto& chunk : c.chunks) {
             Send(chunk);
             Pump(60);
@@ -57,7 +60,7 @@ TEST_F(ReceivedLinesTest, AZeroByteVoidsTheLineItCutAndNoOther) {
         for (size_t i = 0; i < c.reads.size(); ++i) {
             reads.push_back(ReadOne(*Link));
             if (reads.back() == "~") { // a void line leaves the buffer's last whole line
-                EXPECT_STREQ(reinterpret_cast<const char*>(Link->FLineBuf[1]),
+                EXPECT_STREQ(reinterpret_cast<const char*>(Link->Line(1)),
                              i == 0 ? "old" : c.reads[i - 1].c_str());
             }
         }
@@ -77,7 +80,7 @@ TEST_F(ReceivedLinesTest, QueriesSkipAVoidLineThatBeginsWithTheirLetter) {
     SendLater(200, " 1\r\n");
     SendLater(400, "t 0\r\n");
     EXPECT_EQ(Link->WaitForLetter('t'), ReplyOk);
-    EXPECT_STREQ(reinterpret_cast<const char*>(Link->FLineBuf[1]), "t 0");
+    EXPECT_STREQ(reinterpret_cast<const char*>(Link->Line(1)), "t 0");
     EXPECT_TRUE(Boxes->Boxes.empty());
 }
 

@@ -102,7 +102,26 @@ TEST_F(ReplyReaderTest, SilentSensorTimesOutAfterFourTicksWithOneMessage) {
     EXPECT_EQ(Boxes->Boxes[0].Caption, QStringLiteral("Communication error"));
     EXPECT_EQ(Boxes->Boxes[0].Icon, TMsgIcon::Error);
     EXPECT_FALSE(Timer3->Enabled());
-    EXPECT_EQ(Link->FWaitState, WaitIdle);
+    EXPECT_EQ(Link->WaitState(), WaitIdle);
+}
+
+TEST_F(ReplyReaderTest, TheNoReplyHandlerRunsOnceInsideTheWaitThatGaveUp) {
+    Timer3->SetInterval(50); // four ticks: a short wait
+    int calls = 0;
+    bool insideTheWait = false;
+    Link->SetNoReplyHandler([&] {
+        ++calls;
+        insideTheWait = Link->Waiting();
+    });
+    EXPECT_EQ(Link->ReadReplyLine(1).kind, TLineResult::Failed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(insideTheWait);
+    EXPECT_TRUE(Boxes->Boxes.empty()) << "the link itself shows nothing";
+    // With no handler a wait that gives up just fails.
+    Link->SetNoReplyHandler(nullptr);
+    EXPECT_EQ(Link->ReadReplyLine(1).kind, TLineResult::Failed);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(Boxes->Boxes.empty());
 }
 
 TEST_F(ReplyReaderTest, DebugModeRemovesTheTimeLimit) {
@@ -129,11 +148,11 @@ TEST_F(ReplyReaderTest, DebugModeTwoStopsTheCountdownAtItsFirstTick) {
 }
 
 TEST_F(ReplyReaderTest, ClosingEndsAWaitWithoutMessage) {
-    QTimer::singleShot(200, [this] { Link->FWaitState = WaitClosing; });
+    QTimer::singleShot(200, [this] { Link->BeginClosing(); });
     EXPECT_EQ(Link->ReadReplyLine(1).kind, TLineResult::Failed);
     EXPECT_TRUE(Boxes->Boxes.empty());
     // Closing stays in force so that a wait around this one ends too.
-    EXPECT_EQ(Link->FWaitState, WaitClosing);
+    EXPECT_EQ(Link->WaitState(), WaitClosing);
     EXPECT_EQ(Link->ReadReplyLine(1).kind, TLineResult::Failed);
 }
 

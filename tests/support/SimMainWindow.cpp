@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "platform/Timer.h"
 #include "sensor/MainDisplay.h"
+#include "sensor/PollingCycle.h"
 
 #include <QLabel>
 
@@ -32,7 +33,7 @@ void TSimMainWindow::Close() {
 }
 
 bool TSimMainWindow::WaitSettingsRead(int timeoutMs) {
-    return WaitUntil([this] { return FForm->Timer2->Tag != 0; }, timeoutMs);
+    return WaitUntil([this] { return FForm->Polling->SettingsRead(); }, timeoutMs);
 }
 
 bool TSimMainWindow::WaitReading(const QString& text, int timeoutMs) {

@@ -1,0 +1,93 @@
+#include "recording/RecordFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+TRecordFile::TRecordFile(Clock clock) : FClock(std::move(clock)) {}
+
+TRecordFile::~TRecordFile() {
+    Close();
+}
+
+std::chrono::steady_clock::time_point TRecordFile::Now() const {
+    return FClock ? FClock() : std::chrono::steady_clock::now();
+}
+
+bool TRecordFile::Open(const std::string& path, const std::string& first) {
+    Close();
+    FPath = path;
+    FError.clear();
+    FSize = 0;
+    FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (FFd < 0)
+        return Fail(errno);
+    FLastSync = Now();
+    return first.empty() || Append(first);
+}
+
+bool TRecordFile::WriteWhole(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(FFd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Fail(n < 0 ? errno : EIO);
+        // A short write (the size limit reached): the next call tells why it stopped.
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+bool TRecordFile::Append(const std::string& line) {
+    if (FFd < 0) {
+        if (FError.empty())
+            FError = std::strerror(EBADF);
+        return false;
+    }
+    if (!WriteWhole(line))
+        return false;
+    FSize += (long long)line.size();
+    const auto now = Now();
+    if (now - FLastSync >= SyncInterval) {
+        FLastSync = now;
+        ++FSyncs;
+        if (!Sync())
+            return Fail(errno);
+    }
+    return true;
+}
+
+bool TRecordFile::Sync() {
+    // A pipe or a terminal has no medium to flush to: that is no failure.
+    return ::fdatasync(FFd) == 0 || errno == EINVAL;
+}
+
+bool TRecordFile::Fail(int error) {
+    FError = std::strerror(error);
+    if (FFd >= 0) {
+        // Whatever part of a line got through is cut off again: only whole lines stay.
+        (void)!::ftruncate(FFd, FSize);
+        ::close(FFd);
+        FFd = -1;
+    }
+    return false;
+}
+
+bool TRecordFile::Close() {
+    if (FFd < 0)
+        return FError.empty();
+    ++FSyncs;
+    const bool synced = Sync();
+    const int syncError = errno;
+    const bool closed = ::close(FFd) == 0;
+    const int closeError = errno;
+    FFd = -1;
+    if (!synced || !closed) {
+        FError = std::strerror(!synced ? syncError : closeError);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+// A file that grows by whole lines: each line goes to the kernel with one write() as it comes,
+// so a crash of the program loses nothing already appended, and the data reaches the medium at
+// most a second later (fdatasync). A line that cannot be written whole is taken back off the
+// end, so the file only ever holds complete lines.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class TRecordFile {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // clock decides when the next fdatasync is due; the steady clock when empty.
+    explicit TRecordFile(Clock clock = {});
+    ~TRecordFile();
+    TRecordFile(const TRecordFile&) = delete;
+    TRecordFile& operator=(const TRecordFile&) = delete;
+
+    // Creates or empties the file and writes first (a header, may be empty). On failure the
+    // file is not open and Error() tells why.
+    bool Open(const std::string& path, const std::string& first);
+    // Appends one line. On failure the file keeps only the lines before it, is closed, and
+    // Error() tells why.
+    bool Append(const std::string& line);
+    // Flushes to the medium and closes; false (with Error()) when the data may not be there.
+    bool Close();
+
+    bool IsOpen() const { return FFd >= 0; }
+    const std::string& Path() const { return FPath; }
+    // The system's text for the last failure ("File too large", "No space left on device").
+    const std::string& Error() const { return FError; }
+    // How many times the data was flushed to the medium.
+    int Syncs() const { return FSyncs; }
+
+    static constexpr std::chrono::milliseconds SyncInterval{1000};
+
+private:
+    bool WriteWhole(const std::string& bytes);
+    bool Sync();
+    bool Fail(int error);
+    std::chrono::steady_clock::time_point Now() const;
+
+    Clock FClock;
+    std::string FPath;
+    std::string FError;
+    int FFd = -1;
+    long long FSize = 0; // bytes of whole lines in the file
+    std::chrono::steady_clock::time_point FLastSync{};
+    int FSyncs = 0;
+};

@@ -1,0 +1,38 @@
+// Appends every reading of a stream to a file while a recording runs. Knows no windows: the
+// caller shows what went wrong.
+#pragma once
+
+#include "recording/RecordFile.h"
+#include "recording/RecordFormat.h"
+#include "sensor/Reading.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TRecorder {
+public:
+    // Listens to stream for as long as the recorder lives (the stream must outlive it).
+    TRecorder(TReadingStream& stream, std::unique_ptr<TRecordFormat> format,
+              TRecordFile::Clock clock = {});
+
+    // Starts a new recording into path (emptied first); on failure returns the message.
+    // A recording that runs is stopped first.
+    bool Start(const std::string& path, std::string* message);
+    // Ends the recording; on failure returns false with the message.
+    bool Stop(std::string* message = nullptr);
+
+    bool IsRecording() const { return FFile.IsOpen(); }
+    const std::string& Path() const { return FFile.Path(); }
+    const TRecordFile& File() const { return FFile; }
+
+    // Called once when a write fails and the recording has stopped, with a message naming the
+    // file and the reason.
+    std::function<void(const std::string& message)> OnStopped;
+
+private:
+    void Take(const TReading& reading);
+
+    std::unique_ptr<TRecordFormat> FFormat;
+    TRecordFile FFile;
+};
