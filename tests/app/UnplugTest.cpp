@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -62,6 +63,12 @@ TEST(UnplugTest, APulledPortIsShownLostOnceWithoutABoxAndNothingIsAsked) {
     EXPECT_EQ(f.windowTitle(), Title);
     f.N3Click(); // the log runs across the loss
     TConnectionStates states(*f.Connection);
+    // Shared: the listener stays with the window, which outlives this list.
+    auto gone = std::make_shared<std::vector<TReading>>();
+    f.Readings().Listen([gone](const TReading& r) {
+        if (r.state == TReadingState::NoConnection)
+            gone->push_back(r);
+    });
 
     w.Sim().HangUp();
     ASSERT_TRUE(w.WaitReading(NoSensor, 5000));
@@ -94,6 +101,9 @@ TEST(UnplugTest, APulledPortIsShownLostOnceWithoutABoxAndNothingIsAsked) {
     EXPECT_TRUE(w.Boxes().Boxes.empty());
     EXPECT_EQ(states.Seen, std::vector<TConnectionState>{TConnectionState::Lost});
     EXPECT_EQ(d.Label1->text(), NoSensor);
+    // Once for everyone who follows the readings (the display, the log, a recording).
+    ASSERT_EQ(gone->size(), 1u);
+    EXPECT_EQ(gone->front().text, NoSensor);
     const QStringList lines = LogLines(f);
     ASSERT_GE(lines.size(), linesBefore + 4);
     for (int i = linesBefore; i < lines.size(); ++i)
