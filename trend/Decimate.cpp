@@ -8,32 +8,32 @@ TColumnAccumulator::TColumnAccumulator(TTimeView view, int width)
     : FView(view), FColumns(size_t(std::max(width, 0))) {
     if (FView.to <= FView.from)
         FView.to = FView.from + 1;
+    if (!FColumns.empty()) {
+        FCursorFrom = ColumnStart(0);
+        FCursorTo = ColumnStart(1);
+    }
 }
 
-void TColumnAccumulator::Add(int64_t ms, int32_t value, bool gap) {
-    if (FColumns.empty() || ms < FView.from || ms >= FView.to)
-        return;
-    // 128-bit product: a span of years times a wide window must not overflow.
-    const auto c =
-        size_t((__int128(ms - FView.from) * __int128(FColumns.size())) / __int128(FView.Length()));
-    TTrendColumn& col = FColumns[std::min(c, FColumns.size() - 1)];
-    if (gap) {
-        if (col.count == 0)
-            col.gapBefore = true;
-        else
-            col.gapAfter = true;
-        return;
-    }
-    if (col.count == 0) {
-        col.min = col.max = col.first = value;
+void TColumnAccumulator::Seek(int64_t ms) {
+    if (ms >= FCursorTo && ms < ColumnStart(FCursor + 2)) {
+        ++FCursor; // the next column: the usual step of samples in time order
     } else {
-        col.min = std::min(col.min, value);
-        col.max = std::max(col.max, value);
+        // 128-bit product: a span of years times a wide window must not overflow.
+        FCursor = size_t((__int128(ms - FView.from) * __int128(FColumns.size())) /
+                         __int128(FView.Length()));
+        FCursor = std::min(FCursor, FColumns.size() - 1);
     }
-    // A gap between two values of one column stays marked as after: the line to the next
-    // column breaks, so a gap shorter than a pixel still shows.
-    col.last = value;
-    ++col.count;
+    FCursorFrom = ColumnStart(FCursor);
+    FCursorTo = ColumnStart(FCursor + 1);
+}
+
+int64_t TColumnAccumulator::ColumnStart(size_t c) const {
+    if (c >= FColumns.size())
+        return FView.to;
+    // The smallest offset whose column is c: ceil(c * L / W).
+    const __int128 w = __int128(FColumns.size());
+    const __int128 product = __int128(c) * __int128(FView.Length());
+    return FView.from + int64_t((product + w - 1) / w);
 }
 
 std::vector<TTrendColumn> Decimate(const std::vector<TTrendSample>& samples, TTimeView view,

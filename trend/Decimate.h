@@ -2,6 +2,8 @@
 // column, and where a gap (over range, no data output, no connection) breaks the line.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,13 +44,42 @@ struct TTrendSample {
 class TColumnAccumulator {
 public:
     TColumnAccumulator(TTimeView view, int width);
-    void Add(int64_t ms, int32_t value, bool gap);
+    void Add(int64_t ms, int32_t value, bool gap) {
+        if (FColumns.empty() || ms < FView.from || ms >= FView.to)
+            return;
+        if (ms < FCursorFrom || ms >= FCursorTo)
+            Seek(ms);
+        TTrendColumn& col = FColumns[FCursor];
+        if (gap) {
+            if (col.count == 0)
+                col.gapBefore = true;
+            else
+                col.gapAfter = true; // stays after a later value: the line to the next breaks
+            return;
+        }
+        if (col.count == 0) {
+            col.min = col.max = col.first = value;
+        } else {
+            col.min = std::min(col.min, value);
+            col.max = std::max(col.max, value);
+        }
+        col.last = value;
+        ++col.count;
+    }
     const std::vector<TTrendColumn>& Columns() const { return FColumns; }
     std::vector<TTrendColumn> Take() { return std::move(FColumns); }
 
 private:
+    void Seek(int64_t ms);
+    // Where column c starts: the first millisecond whose column is c.
+    int64_t ColumnStart(size_t c) const;
+
     TTimeView FView;
     std::vector<TTrendColumn> FColumns;
+    // Samples mostly come in time order: the column of the last one and where the next
+    // starts save a division per sample.
+    size_t FCursor = 0;
+    int64_t FCursorFrom = 0, FCursorTo = 0;
 };
 
 std::vector<TTrendColumn> Decimate(const std::vector<TTrendSample>& samples, TTimeView view,

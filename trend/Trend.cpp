@@ -14,7 +14,7 @@ TTrend::~TTrend() = default;
 void TTrend::Take(const TReading& reading) {
     FRing.Push(reading);
     if (FWindow && FWindow->isVisible() && !FWindow->Plot->Paused())
-        FWindow->Plot->RequestRepaint();
+        FWindow->Plot->ReadingArrived();
 }
 
 void TTrend::Show() {

@@ -18,6 +18,19 @@ int64_t NowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// hh:mm or hh:mm:ss of a local time given as milliseconds.
+QString TimeOfDay(int64_t localMs, bool seconds) {
+    const int64_t day = 86400000;
+    const int64_t s = (((localMs % day) + day) % day) / 1000;
+    const auto two = [](int64_t n) {
+        return QString::number(n).rightJustified(2, QLatin1Char('0'));
+    };
+    QString text = two(s / 3600) + QLatin1Char(':') + two(s / 60 % 60);
+    if (seconds)
+        text += QLatin1Char(':') + two(s % 60);
+    return text;
+}
+
 QString ValueText(double v, TTrendUnit unit) {
     const QString number = QString::number(v, 'g', 6);
     return unit == TTrendUnit::Volts ? number + QLatin1Char('V') : number;
@@ -144,11 +157,18 @@ TTrendPlotData TTrendPlot::Data() const {
     return d;
 }
 
-void TTrendPlot::RequestRepaint() {
-    if (FThrottle.isActive())
-        return;
+void TTrendPlot::RequestRepaint(int intervalMs) {
     const qint64 since = FSinceRepaint.elapsed();
-    FThrottle.start(int(std::max<qint64>(0, MinRepaintMs - since)));
+    const int wait = int(std::max<qint64>(0, std::max(intervalMs, MinRepaintMs) - since));
+    // A repaint already due sooner stands; one due later (a wide window's) is brought forward.
+    if (FThrottle.isActive() && FThrottle.remainingTime() <= wait)
+        return;
+    FThrottle.start(wait);
+}
+
+void TTrendPlot::ReadingArrived() {
+    const int64_t columnMs = View().Length() / std::max(PlotArea().width(), 1);
+    RequestRepaint(int(std::clamp<int64_t>(columnMs, MinRepaintMs, MaxReadingRepaintMs)));
 }
 
 void TTrendPlot::paintEvent(QPaintEvent*) {
@@ -157,7 +177,13 @@ void TTrendPlot::paintEvent(QPaintEvent*) {
     const TTrendPlotData d = Data();
     const QRect area = PlotArea();
     QPainter p(this);
-    p.fillRect(rect(), palette().window());
+    // Each pixel filled once: the margins, then the plot area.
+    const QBrush margin = palette().window();
+    p.fillRect(QRect(0, 0, width(), area.top()), margin);
+    p.fillRect(QRect(0, area.bottom() + 1, width(), height() - area.bottom() - 1), margin);
+    p.fillRect(QRect(0, area.top(), area.left(), area.height()), margin);
+    p.fillRect(QRect(area.right() + 1, area.top(), width() - area.right() - 1, area.height()),
+               margin);
     p.fillRect(area, Qt::white);
     const double yScale = area.height() / (d.yHigh - d.yLow);
     auto yOf = [&](double v) { return area.bottom() - (v - d.yLow) * yScale; };
@@ -177,14 +203,16 @@ void TTrendPlot::paintEvent(QPaintEvent*) {
     int64_t step = 0;
     const std::vector<int64_t> times =
         TimeTicks(d.view.from, d.view.to, std::max(2, area.width() / 90), &step);
-    const QString format = step < 60000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    // The zone's offset taken once: converting each label's time on its own costs more than
+    // the rest of the repaint.
+    const int64_t offset = QDateTime::fromMSecsSinceEpoch(d.view.from).offsetFromUtc() * 1000LL;
     const double xScale = double(area.width()) / double(d.view.Length());
     for (int64_t t : times) {
         const int x = area.left() + int(double(t - d.view.from) * xScale);
         p.setPen(QColor(0xE4, 0xE4, 0xE4));
         p.drawLine(x, area.top(), x, area.bottom());
         p.setPen(Qt::black);
-        const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(format);
+        const QString label = TimeOfDay(t + offset, step < 60000);
         p.drawText(QRect(x - 40, area.bottom() + 4, 80, fm.height()), Qt::AlignHCenter, label);
     }
 

@@ -52,8 +52,13 @@ public:
     QRect PlotArea() const;
     TTrendPlotData Data() const;
 
-    // Asks for a repaint, held back so that repaints come at most every MinRepaintMs.
-    void RequestRepaint();
+    // Asks for a repaint, held back so that repaints come at most every MinRepaintMs, or
+    // every intervalMs when that is longer.
+    void RequestRepaint(int intervalMs = MinRepaintMs);
+    // A new reading: repainted once the plot has moved by a pixel column, at most 10 times
+    // and at least once a second. A wide window thus costs no more than a narrow one.
+    void ReadingArrived();
+    static constexpr int MaxReadingRepaintMs = 1000;
     int Repaints() const { return FRepaints; }
 
 signals:

@@ -87,8 +87,10 @@ TTrendWindow::TTrendWindow(const TTrendRing& ring, QWidget* mainWindow)
     side->addWidget(Caption(QStringLiteral("Maximum"), this), 4, 0);
     side->addWidget(MaxText, 5, 0);
     side->setRowStretch(6, 1);
+    // A fixed size: a new text then repaints the label alone instead of laying out the window.
     for (QLabel* l : {CurrentText, MinText, MaxText})
-        l->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("no data output")) + 8);
+        l->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("no data output")) + 12,
+                        fontMetrics().height() + 4);
 
     auto* body = new QHBoxLayout;
     body->addWidget(Plot, 1);

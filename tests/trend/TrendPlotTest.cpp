@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -194,21 +195,34 @@ TEST_F(TrendPlotTest, TheTimeWindowsOnOffer) {
     }
 }
 
-TEST_F(TrendPlotTest, RepaintsAtMostTenTimesASecond) {
-    Pump(200);
-    const int before = Plot()->Repaints();
-    QElapsedTimer clock;
-    clock.start();
-    // A reading every 5 ms for a second or more, each asking for a repaint.
-    for (int i = 0; i < 200; ++i) {
-        Emit(T0 + i * 5, int16_t(i));
-        Pump(5);
+TEST_F(TrendPlotTest, RepaintsAtMostTenTimesASecondAndOncePerPixelColumnOfTime) {
+    const int width = Plot()->PlotArea().width();
+    ASSERT_GT(width, 200);
+    // 1 min: a column is under 100 ms, so the limit of 10 a second holds; 10 min: a column
+    // is about a second and the plot waits until it has moved by one.
+    for (const int span : {60, 600}) {
+        SCOPED_TRACE(span);
+        Window()->SetSpanSeconds(span);
+        Pump(300);
+        const int64_t columnMs = int64_t(span) * 1000 / width;
+        const int64_t interval = std::clamp<int64_t>(columnMs, TTrendPlot::MinRepaintMs,
+                                                     TTrendPlot::MaxReadingRepaintMs);
+        const int before = Plot()->Repaints();
+        QElapsedTimer clock;
+        clock.start();
+        // A reading every 5 ms for two seconds or more, each asking for a repaint.
+        for (int i = 0; i < 400; ++i) {
+            Stream.Emit(MakeReading(T0 + span * 2000 + i * 5, int16_t(i)));
+            Pump(5);
+        }
+        const int repaints = Plot()->Repaints() - before;
+        EXPECT_GE(repaints, 1);
+        EXPECT_LE(repaints, int(clock.elapsed() / interval) + 2) << clock.elapsed() << " ms";
     }
-    const int repaints = Plot()->Repaints() - before;
-    EXPECT_GE(repaints, 1);
-    // One every 100 ms of the time it took, and one at either end.
-    EXPECT_LE(repaints, int(clock.elapsed() / TTrendPlot::MinRepaintMs) + 2)
-        << clock.elapsed() << " ms";
-    EXPECT_LT(repaints, 100);
+    // Zooming does not wait for the slower pace of a wide window.
+    const int before = Plot()->Repaints();
+    Stream.Emit(MakeReading(T0 + 9000000, 1));
+    Plot()->ZoomAt(0.5, 0.5);
+    EXPECT_TRUE(WaitUntil([&] { return Plot()->Repaints() > before; }, 500));
 }
 } // namespace
