@@ -7,6 +7,7 @@
 //   bench_trend [seconds] [cpu]   (default 60; "cpu" leaves out the repaint part)
 #include "app/Globals.h"
 #include "app/MainForm.h"
+#include "bench/ProcessCpu.h"
 #include "platform/MessageBox.h"
 #include "sensor/MainDisplay.h"
 #include "sim/Simulator.h"
@@ -31,13 +32,6 @@
 #include <vector>
 
 namespace {
-double ProcessCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 TReading Reading(int64_t ms, int i) {
     TReading r;
     r.time = TReading::Clock::time_point(std::chrono::milliseconds(ms));
