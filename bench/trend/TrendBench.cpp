@@ -2,14 +2,13 @@
 // (a new reading before each repaint, as when it follows a live sensor, so nothing is reused),
 // against the same widget repainting with no readings. Then the program's processor time
 // against the simulator at the 100 ms interval, over the given seconds, with the trend window
-// open and with it closed; a timer emits a reading into the stream every 100 ms.
+// open (10 min and 1 min window) and with it closed.
 //
 //   bench_trend [seconds] [cpu]   (default 60; "cpu" leaves out the repaint part)
 #include "app/Globals.h"
 #include "app/MainForm.h"
 #include "bench/ProcessCpu.h"
 #include "platform/MessageBox.h"
-#include "sensor/MainDisplay.h"
 #include "sim/Simulator.h"
 #include "trend/Trend.h"
 #include "trend/TrendWindow.h"
@@ -20,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -139,15 +137,6 @@ double ProgramCpuPercent(int seconds, int span) {
         TMainForm form;
         form.show();
         form.CreateDialogs();
-        // Until the polling cycle emits itself: a reading every 100 ms, as it will.
-        QTimer feed;
-        int i = 0;
-        QObject::connect(&feed, &QTimer::timeout, [&] {
-            TReading r = Reading(QDateTime::currentMSecsSinceEpoch(), i++);
-            r.text = form.Display->Label1->text();
-            form.Readings().Emit(r);
-        });
-        feed.start(100);
         if (span >= 0) {
             form.Trend1->trigger();
             form.Trend->Window()->SetSpanSeconds(span);
