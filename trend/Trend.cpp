@@ -9,7 +9,10 @@ TTrend::TTrend(QWidget* mainWindow, TReadingStream& readings, TTrendSources sour
     readings.Listen([this](const TReading& r) { Take(r); });
 }
 
-TTrend::~TTrend() = default;
+TTrend::~TTrend() {
+    // The window shows this ring: it must not outlive it, whatever its parent does.
+    delete FWindow.data();
+}
 
 void TTrend::Take(const TReading& reading) {
     FRing.Push(reading);
