@@ -8,6 +8,7 @@
 //   bench_reading_latency [seconds] [pause seconds]   (defaults 60 and 30)
 #include "app/Globals.h"
 #include "app/MainForm.h"
+#include "bench/ProcessCpu.h"
 #include "platform/CommHostQt.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
@@ -39,13 +40,6 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-double ProcessCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 qysim::Options SimOptions() {
     qysim::Options o;
     o.initial.interval = 3; // 100 ms
