@@ -28,6 +28,7 @@
 #include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
+#include "trend/Trend.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -130,6 +131,20 @@ void TMainForm::CreateDialogs() {
                                                      RecordingCaption = part;
                                                      UpdateCaption();
                                                  });
+    Trend = std::make_unique<TTrend>(
+        this, Readings(),
+        TTrendSources{
+            [this] { return Polling->DisplayForm() ? TTrendUnit::Raw : TTrendUnit::Volts; },
+            [this]() -> std::optional<TTrendLimits> {
+                if (!Polling->SettingsRead())
+                    return std::nullopt;
+                if (Polling->DisplayForm())
+                    return TTrendLimits{Settings.FUpperLimit, Settings.FLowerLimit};
+                return TTrendLimits{
+                    ChgDataToV(Settings.FUpperLimit, Settings.FDistance, Settings.FOperationMode),
+                    ChgDataToV(Settings.FLowerLimit, Settings.FDistance, Settings.FOperationMode)};
+            },
+            SettingsFilePath()});
     FntSetDlg = new TFntSetDlg(this);
     ColSetDlg = new TColSetDlg(this);
     FntSetDlg->PollingTimer = Timer2;
@@ -208,6 +223,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         Log->Form()->hide();
     if (Recording)
         Recording->Finish();
+    if (Trend)
+        Trend->Close();
     event->accept();
     emit Closed();
 }
@@ -235,6 +252,9 @@ void TMainForm::Save1Click() {
 }
 void TMainForm::Close1Click() {
     Log->Close();
+}
+void TMainForm::Trend1Click() {
+    Trend->Show();
 }
 
 // A setup requested while another one runs is ignored (SetupGate).
@@ -344,4 +364,6 @@ void TMainForm::PortReopened() {
 
 void TMainForm::ShowSettings() {
     Display->ShowSettings(Settings);
+    if (Trend)
+        Trend->LimitsChanged();
 }

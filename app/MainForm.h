@@ -28,6 +28,7 @@ class TFntSetDlg;
 class TColSetDlg;
 class TMeasurementLog;
 class TRecordingMenu;
+class TTrend;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -64,6 +65,7 @@ public:
     void Comm1CommReceive(char* buffer, uint32_t size);
     void RecordFile1Click();
     void StopRecording1Click();
+    void Trend1Click(); // Log → Trend
 
     // Every reading the polling cycle takes, for whoever follows them.
     TReadingStream& Readings() { return FReadings; }
@@ -96,6 +98,7 @@ public:
     QAction *N11, *C1;
     QAction* Help1;
     QAction *RecordFile1, *StopRecording1;
+    QAction* Trend1;
 
     // One setup at a time: Communication, Monitor and Display setup.
     TSetupGate SetupGate;
@@ -107,6 +110,7 @@ public:
     TColSetDlg* ColSetDlg = nullptr;
     std::unique_ptr<TMeasurementLog> Log;
     std::unique_ptr<TRecordingMenu> Recording;
+    std::unique_ptr<TTrend> Trend;
 
     // The caption, composed in one place from the program's name and the parts that follow it.
     void UpdateCaption();

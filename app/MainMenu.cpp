@@ -44,6 +44,9 @@ void BuildMainMenu(TMainForm& f) {
         Item(f, f.L1, QStringLiteral("Record to file..."), &TMainForm::RecordFile1Click);
     f.StopRecording1 =
         Item(f, f.L1, QStringLiteral("Stop recording"), &TMainForm::StopRecording1Click, {}, false);
+    f.L1->addSeparator();
+    f.Trend1 = Item(f, f.L1, QStringLiteral("Trend"), &TMainForm::Trend1Click,
+                    QKeySequence(Qt::CTRL | Qt::Key_T));
 
     f.S1 = bar->addMenu(QStringLiteral("&Setup"));
     f.N5 = Item(f, f.S1, QStringLiteral("Communication setup"), &TMainForm::N5Click,

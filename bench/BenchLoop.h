@@ -1,7 +1,8 @@
-// Shared by the benchmarks that run the real window: the process's processor time, boxes that
-// answer themselves, a pause that keeps the event loop running, and a summary of times.
+// Shared by the benchmarks that run the real window: boxes that answer themselves, a pause that
+// keeps the event loop running, and a summary of times (with ProcessCpuSeconds).
 #pragma once
 
+#include "bench/ProcessCpu.h"
 #include "platform/MessageBox.h"
 
 #include <QEventLoop>
@@ -9,17 +10,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace bench {
-
-inline double ProcessCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // A box the program shows is answered OK at once, and its text goes to stderr.
 inline void PrintBoxesToStderr() {

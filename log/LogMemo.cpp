@@ -9,14 +9,29 @@
 TLogMemo::TLogMemo(QWidget* parent)
     : QPlainTextEdit(parent), FUndo(std::make_unique<TTypedTextUndo>(document())) {}
 
+namespace {
+// Up to this many logged lines share one text block, separated by line separators: a block
+// costs the document several hundred bytes, a separator one character. The text reads back the
+// same (toPlainText gives a line break for both), and Save writes both as a line end.
+constexpr int LinesPerBlock = 64;
+} // namespace
+
 void TLogMemo::AppendLine(const QString& text) {
-    FUndo->Append(text);
+    QString line = text;
+    if (line.endsWith(QLatin1Char('\n'))) {
+        if (++FLinesInLastBlock < LinesPerBlock)
+            line.back() = QChar::LineSeparator;
+        else
+            FLinesInLastBlock = 0;
+    }
+    FUndo->Append(line);
     moveCursor(QTextCursor::End);
     ensureCursorVisible();
 }
 
 void TLogMemo::ClearText() {
     clear();
+    FLinesInLastBlock = 0;
     FUndo->Reset();
 }
 

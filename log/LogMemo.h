@@ -28,4 +28,5 @@ private:
     void CaretTo(int position);
 
     std::unique_ptr<TTypedTextUndo> FUndo;
+    int FLinesInLastBlock = 0; // logged lines in the text's last block
 };

@@ -34,7 +34,6 @@
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
-using bench::ProcessCpuSeconds;
 using bench::RunFor;
 using bench::Summarise;
 

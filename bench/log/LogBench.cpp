@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +83,9 @@ int main(int argc, char** argv) {
     const qint64 totalNs = total.nsecsElapsed();
     const long long rssAfter = Rss();
 
-    const int lines = log.Form()->Memo1->document()->blockCount() - 1;
+    // Logged lines share text blocks, so lines are counted in the text, not in blocks.
+    const QString text = log.Form()->Memo1->toPlainText();
+    const int lines = int(text.count(QLatin1Char('\n')));
     const double firstUs = firstBlockNs / 1000.0 / Block;
     const double lastUs = lastBlockNs / 1000.0 / Block;
     std::printf("log lines appended:            %d (window holds %d)\n", Lines, lines);
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
                 totalNs / 1000.0 / Lines);
     std::printf("RSS growth:                    %.1f MiB\n", (rssAfter - rssBefore) / 1048576.0);
     // The line's own bytes: its characters and its line break, as the window holds them (UTF-16).
-    const int chars = int(log.Form()->Memo1->document()->lastBlock().previous().text().size());
+    const int lastBreak = int(text.lastIndexOf(QLatin1Char('\n')));
+    const int chars = lastBreak - int(text.lastIndexOf(QLatin1Char('\n'), lastBreak - 1)) - 1;
     const double perLine = double(rssAfter - rssBefore) / Lines;
     const int own = int(sizeof(QChar)) * (chars + 1);
     std::printf("memory per line:               %.0f bytes (line text %d chars)\n", perLine, chars);

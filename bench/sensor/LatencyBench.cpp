@@ -38,7 +38,6 @@
 
 using Clock = std::chrono::steady_clock;
 using bench::Percentiles;
-using bench::ProcessCpuSeconds;
 using bench::RunFor;
 using bench::Summarise;
 

@@ -84,7 +84,7 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
     for (QAction* a : f.L1->actions())
         log << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(log, QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
-                                "Record to file...", "Stop recording"}));
+                                "Record to file...", "Stop recording", "-", "Trend"}));
     QStringList setup;
     for (QAction* a : f.S1->actions())
         setup << (a->isSeparator() ? QStringLiteral("-") : a->text());

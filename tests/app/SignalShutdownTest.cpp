@@ -1,14 +1,15 @@
 // Ending the program by SIGTERM, SIGHUP or SIGINT: closed as Exit does, without a box, with the
 // unsaved log text kept in a recovery file that the next start names.
 #include "app/MainForm.h"
-#include "sensor/PollingCycle.h"
 #include "app/Program.h"
 #include "app/RecoveryFile.h"
 #include "comm/Comm.h"
 #include "log/LogForm.h"
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
+#include "sensor/PollingCycle.h"
 #include "sim/Simulator.h"
+#include "tests/support/BuiltProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -48,16 +49,8 @@ struct TSimStart {
     }
 };
 
-// The program beside the tests' build: $QYXCNT, else bin/qyxcnt of this build tree.
 std::string ProgramPath() {
-    if (const char* env = std::getenv("QYXCNT"))
-        return env;
-    char self[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-        return "qyxcnt";
-    std::string dir = self;
-    dir.erase(dir.rfind('/'));
-    return dir + "/../bin/qyxcnt";
+    return BuiltProgram("QYXCNT", "qyxcnt");
 }
 
 bool Exists(const std::string& path) {

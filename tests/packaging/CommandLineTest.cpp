@@ -1,6 +1,7 @@
 // qyxcnt's options: parsing, the start folder they choose, and the real program started with
 // them against qysim.
 #include "app/CommandLine.h"
+#include "tests/support/BuiltProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,9 @@ namespace {
 
 using TAction = TCommandLine::TAction;
 
-// A built program: $QYXCNT / $QYSIM when set, else beside this test in the build tree.
-QString BuiltProgram(const char* envName, const char* name) {
-    if (const char* value = std::getenv(envName))
-        return QString::fromLocal8Bit(value);
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2) +
-           QStringLiteral("/../bin/") + QString::fromLatin1(name);
+// A built program, as a QString for QProcess.
+QString BuiltProgramQ(const char* envName, const char* name) {
+    return QString::fromStdString(BuiltProgram(envName, name));
 }
 
 QString Qs(const std::string& s) {
@@ -174,7 +172,7 @@ TEST(CommandLine, ProgramIconIsTheSvgDrawing) {
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        Program = BuiltProgram("QYXCNT", "qyxcnt");
+        Program = BuiltProgramQ("QYXCNT", "qyxcnt");
         Env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // A slot folder of its own, so that parallel tests and the user's copies do not count.
         Env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), Qs(Tmp.Path()));
@@ -200,7 +198,7 @@ protected:
     }
     // Starts qysim on a linked pty recording what it receives.
     void StartSim() {
-        Sim.start(BuiltProgram("QYSIM", "qysim"),
+        Sim.start(BuiltProgramQ("QYSIM", "qysim"),
                   {QStringLiteral("--link"), Qs(Tmp.File("port")), QStringLiteral("--transcript"),
                    Qs(Tmp.File("transcript"))});
         ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(Qs(Tmp.File("port"))); }, 10000));

@@ -1,5 +1,6 @@
 // The qysim program: its printed path, its link, its signals and its option errors.
 #include "tests/sim/SlaveLine.h"
+#include "tests/support/BuiltProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string ProgramPath() {
-    if (const char* env = std::getenv("QYSIM"))
-        return env;
-    char self[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-        return "qysim";
-    std::string dir = self;
-    dir.erase(dir.rfind('/'));
-    return dir + "/../bin/qysim";
+    return BuiltProgram("QYSIM", "qysim");
 }
 
 // qysim run as a child with its stdout and stderr on pipes.

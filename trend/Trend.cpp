@@ -1,0 +1,46 @@
+#include "trend/Trend.h"
+
+#include "sensor/Reading.h"
+#include "trend/TrendWindow.h"
+
+TTrend::TTrend(QWidget* mainWindow, TReadingStream& readings, TTrendSources sources,
+               size_t capacity)
+    : FMain(mainWindow), FSources(std::move(sources)), FRing(capacity) {
+    readings.Listen([this](const TReading& r) { Take(r); });
+}
+
+TTrend::~TTrend() {
+    // The window shows this ring: it must not outlive it, whatever its parent does.
+    delete FWindow.data();
+}
+
+void TTrend::Take(const TReading& reading) {
+    FRing.Push(reading);
+    if (FWindow && FWindow->isVisible() && !FWindow->Plot->Paused())
+        FWindow->Plot->ReadingArrived();
+}
+
+void TTrend::Show() {
+    if (!FWindow) {
+        FWindow = new TTrendWindow(FRing, FMain);
+        FWindow->Plot->Unit = FSources.unit;
+        FWindow->Plot->Limits = FSources.limits;
+        FWindow->SettingsFile = FSources.settingsFile;
+        if (!FSources.settingsFile.empty())
+            FWindow->LoadPlacement(FSources.settingsFile);
+    }
+    FWindow->show();
+    FWindow->raise();
+    FWindow->activateWindow();
+    FWindow->Plot->RequestRepaint();
+}
+
+void TTrend::LimitsChanged() {
+    if (FWindow && FWindow->isVisible())
+        FWindow->Plot->RequestRepaint();
+}
+
+void TTrend::Close() {
+    if (FWindow && FWindow->isVisible())
+        FWindow->close();
+}
