@@ -12,6 +12,7 @@
 #include "platform/CommHostQt.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
+#include "recording/RecordingMenu.h"
 #include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 #include <algorithm>
@@ -206,6 +208,21 @@ int main(int argc, char** argv) {
     measuring = false;
     backlog.stop();
 
+    // The same steady run with every reading recorded to a CSV file, against the run above.
+    std::printf("recording: every reading into a CSV file for %d s ...\n", seconds);
+    const QString csv = dir + "/bench-recording.csv";
+    form.Recording->AskFile = [&](QWidget*, const QString&) { return csv; };
+    form.Recording->RecordClick();
+    const double recordingBefore = ProcessCpuSeconds();
+    {
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const double recordingCpu = ProcessCpuSeconds() - recordingBefore;
+    form.Recording->StopClick();
+    const qint64 recordedBytes = QFileInfo(csv).size();
+
     // A box left open inside the reading wait, then OK: the age of each shown reading from one
     // second after it closed.
     std::printf("pause: a modal loop of %d s inside the reading wait ...\n", pauseSeconds);
@@ -270,5 +287,10 @@ int main(int argc, char** argv) {
     std::printf("cpu: program %.3f s against one label set 10 times a second %.3f s: ratio %.2f "
                 "(target <= 1.5)\n",
                 own, labelCpu, labelCpu > 0 ? own / labelCpu : 0.0);
+    const double recordingOwn = recordingCpu - baselineCpu;
+    std::printf("cpu with recording on: program %.3f s = %.2f %% of one core (target < 1 %%), "
+                "against the same run without recording %.3f s: ratio %.2f; %lld bytes of CSV\n",
+                recordingOwn, 100.0 * recordingOwn / seconds, own,
+                own > 0 ? recordingOwn / own : 0.0, static_cast<long long>(recordedBytes));
     return 0;
 }
