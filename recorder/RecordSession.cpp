@@ -52,6 +52,8 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FLink->SetNoReplyHandler([this] { FNoReply = true; });
     FPolling = std::make_unique<TPollingCycle>(*FLink, FSettings, *FPollingTimer, FReadings,
                                                std::function<void(const TSensorSettings&)>{});
+    // Nothing here needs the event loop between the characters of a line.
+    FPolling->SetBeforeEachChar({});
     if (FOptions.format == TOutputFormat::Jsonl)
         FFormat = std::make_unique<TJsonlFormat>();
     else

@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
     // not a death that leaves the sensor's data output switched on.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Qt's own event dispatcher costs less per wake-up than GLib's, and nothing here needs
+    // GLib's: a recorder that runs for days should stay near idle.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     int status = 1;
     try {
