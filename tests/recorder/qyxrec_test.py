@@ -131,7 +131,7 @@ class Recording(RecorderCase):
         self.assertGreater(len(set(row["raw"] for row in rows)), 1)
 
     def test_jsonl_to_a_file_has_the_same_fields(self):
-        sim = self.sim("--interval-index", "3", "--distance", "20")
+        sim = self.sim("--interval-index", "3", "--distance", "20", "--data-output", "0")
         out = os.path.join(self.dir, "run.jsonl")
         result = self.run_rec("--port", sim.pty, "--out", out, "--duration", "2s",
                               "--format", "jsonl")
@@ -148,6 +148,27 @@ class Recording(RecorderCase):
             self.assertIsInstance(obj["raw"], int)
             self.assertIsInstance(obj["volts"], int)
             self.assert_reading({k: str(v) for k, v in obj.items()}, distance=20, volts_per_unit=20)
+        # The end of --duration puts data output back off, as the sensor had it.
+        time.sleep(0.3)
+        self.assertEqual(sim.output_frames()[-2:], ["1t\\r", "0t\\r"])
+
+    def test_stdout_appended_to_a_file_keeps_what_it_held(self):
+        sim = self.sim("--interval-index", "3")
+        out = os.path.join(self.dir, "appended.csv")
+        with open(out, "w", encoding="utf-8") as f:
+            f.write("earlier line\n")
+        with open(out, "a", encoding="utf-8") as f:
+            result = subprocess.run([QYXREC, "--port", sim.pty, "--out", "-", "--duration", "2s"],
+                                    stdout=f, stderr=subprocess.PIPE, text=True, timeout=30,
+                                    env=headless_env())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(out, newline="", encoding="utf-8") as f:
+            text = f.read()
+        self.assertTrue(text.startswith("earlier line\n" + ",".join(FIELDS) + "\n"), text[:200])
+        rows = list(csv.DictReader(io.StringIO(text.split("\n", 1)[1], newline="")))
+        self.assertGreater(len(rows), 5)
+        for row in rows:
+            self.assert_reading(row)
 
     def test_interval_is_set_before_output_goes_on(self):
         sim = self.sim("--interval-index", "3")
@@ -263,6 +284,29 @@ class Refusals(RecorderCase):
         self.assert_one_line_error(result, "no answer from the sensor on " + sim.pty)
         with open(out, encoding="utf-8") as f:
             self.assertEqual(f.read(), ",".join(FIELDS) + "\n")
+
+    def test_interval_in_ib_monitor_mode_is_refused_with_data_output_back(self):
+        sim = self.sim("--mode", "2", "--data-output", "0")
+        out = os.path.join(self.dir, "ib.csv")
+        result = self.run_rec("--port", sim.pty, "--out", out, "--interval", "100")
+        self.assert_one_line_error(result, "IB monitor mode")
+        time.sleep(0.2)
+        self.assertNotIn("1t\\r", sim.frames())
+        self.assertFalse(any(f.endswith("v\\r") and f != "v\\r" for f in sim.frames()))
+
+    def test_lost_connection_is_the_last_line(self):
+        sim = self.sim("--interval-index", "3", "--hangup-after", "2")
+        out = os.path.join(self.dir, "lost.csv")
+        result = self.run_rec("--port", sim.pty, "--out", out, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "qyxrec: the connection to %s was lost\n" % sim.pty)
+        with open(out, newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        self.assertGreater(len(rows), 3)
+        for row in rows[:-1]:
+            self.assert_reading(row)
+        self.assertEqual([rows[-1][k] for k in ("volts", "text", "state")],
+                         ["", "- - - ", "no connection"])
 
     def test_output_that_cannot_be_made_leaves_the_sensor_alone(self):
         sim = self.sim()
