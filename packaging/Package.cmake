@@ -10,7 +10,8 @@ large type with two bar gauges and two limit lamps, reads and changes the
 sensor's own settings, makes it calibrate or reset, and records time-stamped
 readings into a log that can be saved as a text file.
 
-The package also holds qysim, a simulated sensor on a pseudo-terminal, and a
+The package also holds qyxrec, which records the readings from the command
+line without a window, qysim, a simulated sensor on a pseudo-terminal, and a
 udev rule that gives the logged-in user access to the usual USB serial
 adapters.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

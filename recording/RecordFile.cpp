@@ -27,6 +27,21 @@ bool TRecordFile::Open(const std::string& path, const std::string& first) {
     return first.empty() || Append(first);
 }
 
+bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::string& first) {
+    Close();
+    FPath = name;
+    FError.clear();
+    FFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (FFd < 0)
+        return Fail(errno);
+    // A file opened for appending keeps what it held; on a pipe there is no offset and the
+    // cut-off of a failed line simply fails.
+    const off_t at = ::lseek(FFd, 0, SEEK_END);
+    FSize = at < 0 ? 0 : (long long)at;
+    FLastSync = Now();
+    return first.empty() || Append(first);
+}
+
 bool TRecordFile::WriteWhole(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -20,6 +20,9 @@ public:
     // Creates or empties the file and writes first (a header, may be empty). On failure the
     // file is not open and Error() tells why.
     bool Open(const std::string& path, const std::string& first);
+    // Appends to an open descriptor (standard output) under name, without emptying it: a copy
+    // of fd is written and closed, fd itself stays open.
+    bool OpenDescriptor(int fd, const std::string& name, const std::string& first);
     // Appends one line. On failure the file keeps only the lines before it, is closed, and
     // Error() tells why.
     bool Append(const std::string& line);

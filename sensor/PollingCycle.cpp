@@ -13,7 +13,7 @@ TPollingCycle::TPollingCycle(TSensorLink& link, TSensorSettings& settings, TTime
                              TReadingStream& readings,
                              std::function<void(const TSensorSettings&)> settingsRead)
     : FLink(link), FSettings(settings), FPollingTimer(pollingTimer), FReadings(readings),
-      FSettingsReadDone(std::move(settingsRead)) {}
+      FSettingsReadDone(std::move(settingsRead)), FBeforeEachChar([] { ProcessMessages(); }) {}
 
 void TPollingCycle::Tick() {
     // The polling timer runs again on every way out of a tick, exceptions included.
@@ -83,7 +83,7 @@ void TPollingCycle::ReadingPass() {
     // lower-case letter is an acknowledgement: neither is a reading.
     if (r.lost || IsLowerLetter(FLink.Line(0)[0]))
         return;
-    FReading = ParseDataLine(FLink.Line(0), [] { ProcessMessages(); });
+    FReading = ParseDataLine(FLink.Line(0), FBeforeEachChar);
     FeedHolds(FReading);
     const TReadingState state =
         FReading == OverRangeValue ? TReadingState::OverRange : TReadingState::Value;

@@ -39,6 +39,9 @@ public:
     // 0 volts, 1 the sensor's raw value.
     uint8_t DisplayForm() const { return FDisplayForm; }
     void SetDisplayForm(uint8_t form) { FDisplayForm = form; }
+    // Runs before each character of a data line is parsed: the window's message loop by
+    // default, so that its menus answer; a program without a window can pass nothing.
+    void SetBeforeEachChar(std::function<void()> run) { FBeforeEachChar = std::move(run); }
 
 private:
     void SettingsPass();
@@ -52,6 +55,7 @@ private:
     TTimer& FPollingTimer;
     TReadingStream& FReadings;
     std::function<void(const TSensorSettings&)> FSettingsReadDone;
+    std::function<void()> FBeforeEachChar;
     bool FSettingsRead = false;
     bool FGoneShown = false; // the port is gone, and its reading has gone out
     int16_t FReading = 0;

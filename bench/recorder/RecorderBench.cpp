@@ -1,0 +1,173 @@
+// CPU of qyxrec recording at the sensor's 100 ms interval, as a share of one core, next to two
+// baselines from the same run: qysim, which serves it all the while, and an idle process.
+// QYX_RECORDER_BENCH_SECONDS sets the length (60 by default).
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <signal.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct TChild {
+    pid_t pid = -1;
+    int out = -1; // the child's standard output, when asked for
+};
+
+TChild Spawn(const std::vector<std::string>& args, bool pipeOut) {
+    int fds[2] = {-1, -1};
+    if (pipeOut && ::pipe(fds) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (pid == 0) {
+        if (pipeOut) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::perror(argv[0]);
+        ::_exit(127);
+    }
+    if (pipeOut)
+        ::close(fds[1]);
+    return {pid, fds[0]};
+}
+
+std::string ReadLine(int fd) {
+    std::string line;
+    char c;
+    while (::read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+// Waits for the child and returns the CPU seconds it used (user and system).
+double CpuSeconds(pid_t pid, int* status = nullptr) {
+    int st = 0;
+    struct rusage use {};
+    while (::wait4(pid, &st, 0, &use) < 0 && errno == EINTR) {
+    }
+    if (status)
+        *status = st;
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// Nanoseconds a process's threads have run so far (the scheduler's own count, finer than
+// the clock ticks of rusage); 0 when it cannot be read.
+long long RunNanoseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return 0;
+    long long sum = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        FILE* f = std::fopen((tasks + "/" + e->d_name + "/schedstat").c_str(), "r");
+        long long ns = 0;
+        if (f && std::fscanf(f, "%lld", &ns) == 1)
+            sum += ns;
+        if (f)
+            std::fclose(f);
+    }
+    ::closedir(dir);
+    return sum;
+}
+
+int CountLines(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return -1;
+    int n = 0;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        n += c == '\n';
+    std::fclose(f);
+    return n;
+}
+
+} // namespace
+
+int main() {
+    const char* env = std::getenv("QYX_RECORDER_BENCH_SECONDS");
+    const int seconds = env && std::atoi(env) > 0 ? std::atoi(env) : 60;
+    char folder[] = "/tmp/qyxrec-bench-XXXXXX";
+    if (!::mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string out = std::string(folder) + "/run.csv";
+
+    TChild sim = Spawn({QYSIM_PATH, "--interval-index", "0"}, true);
+    const std::string pty = ReadLine(sim.out);
+    if (pty.rfind("/dev/", 0) != 0) {
+        std::fprintf(stderr, "qysim gave no terminal\n");
+        return 1;
+    }
+    TChild idle = Spawn({"/bin/sleep", std::to_string(seconds + 2)}, false);
+    const auto start = std::chrono::steady_clock::now();
+    TChild rec = Spawn({QYXREC_PATH, "--port", pty, "--out", out, "--duration",
+                        std::to_string(seconds) + "s", "--interval", "100"},
+                       false);
+    // The steady state, without the start-up (process start, settings pass) and the end.
+    const auto steadyFrom = std::chrono::seconds(5);
+    const auto steadyTo = std::chrono::seconds(seconds > 7 ? seconds - 1 : 6);
+    std::this_thread::sleep_until(start + steadyFrom);
+    const long long rec0 = RunNanoseconds(rec.pid), sim0 = RunNanoseconds(sim.pid);
+    std::this_thread::sleep_until(start + steadyTo);
+    const long long rec1 = RunNanoseconds(rec.pid), sim1 = RunNanoseconds(sim.pid);
+    const double steadyNs = double(std::chrono::nanoseconds(steadyTo - steadyFrom).count());
+    int status = 0;
+    const double recCpu = CpuSeconds(rec.pid, &status);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::kill(sim.pid, SIGTERM);
+    const double simCpu = CpuSeconds(sim.pid);
+    ::kill(idle.pid, SIGTERM);
+    const double idleCpu = CpuSeconds(idle.pid);
+    const int lines = CountLines(out);
+    std::remove(out.c_str());
+    ::rmdir(folder);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "qyxrec did not end cleanly (status %d)\n", status);
+        return 1;
+    }
+
+    const double recShare = 100.0 * recCpu / wall;
+    const double simShare = 100.0 * simCpu / wall;
+    std::printf("qyxrec at 100 ms for %.1f s: %d readings recorded\n", wall, lines - 1);
+    std::printf("  qyxrec          %8.3f s CPU  %7.3f %% of a core  (target < 0.2 %%)\n", recCpu,
+                recShare);
+    std::printf("  qysim baseline  %8.3f s CPU  %7.3f %% of a core\n", simCpu, simShare);
+    std::printf("  idle baseline   %8.3f s CPU  %7.3f %% of a core\n", idleCpu,
+                100.0 * idleCpu / wall);
+    if (simCpu > 0)
+        std::printf("  qyxrec / qysim  %8.2f x\n", recCpu / simCpu);
+    if (seconds > 7 && rec1 > rec0)
+        std::printf("  steady state (%lld s to %lld s): qyxrec %.3f %%, qysim %.3f %% of a core, "
+                    "%.2f x\n",
+                    (long long)steadyFrom.count(), (long long)steadyTo.count(),
+                    100.0 * double(rec1 - rec0) / steadyNs, 100.0 * double(sim1 - sim0) / steadyNs,
+                    sim1 > sim0 ? double(rec1 - rec0) / double(sim1 - sim0) : 0.0);
+    std::printf("  CPU per reading %8.1f us\n", lines > 1 ? 1e6 * recCpu / (lines - 1) : 0.0);
+    return 0;
+}

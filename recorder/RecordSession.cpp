@@ -1,0 +1,224 @@
+#include "recorder/RecordSession.h"
+
+#include "comm/Comm.h"
+#include "connection/PortConnection.h"
+#include "platform/PortNames.h"
+#include "platform/Timer.h"
+#include "recorder/JsonlFormat.h"
+#include "sensor/PollingCycle.h"
+#include "sensor/Protocol.h"
+#include "sensor/SensorLink.h"
+
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The component's text can run over several lines; stderr gets one.
+std::string OneLine(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+        text.replace(at, 1, "; ");
+    return text;
+}
+
+} // namespace
+
+TRecordSession::TRecordSession(TRecorderOptions options,
+                               std::function<void(int, const std::string&)> finished)
+    : FOptions(std::move(options)), FFinished(std::move(finished)) {
+    // The window's timings: a polling tick every 90 ms, the reply countdown in seconds, the
+    // worker's text handed over every 100 ms.
+    FPollingTimer = new TTimer(this, 90, false);
+    FCountdownTimer = new TTimer(this, 1000, false);
+    FHandOffTimer = new TTimer(this, 100, true);
+    FPollingTimer->OnTimer = [this] { Tick(); };
+    FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
+    FHandOffTimer->OnTimer = [this] { FLink->TakePending(); };
+
+    FComm = std::make_unique<TComm>();
+    FComm->SetFlowControls(TCommFlowControls{});
+    FComm->Events = TCommEvents{};
+    FComm->OnCommReceive = [this](TComm*, char* buffer, uint32_t size) {
+        FLink->Receive(buffer, size);
+    };
+    FConnection = new TPortConnection(*FComm, this);
+    FConnection->SetPortName(FOptions.port);
+    connect(FConnection, &TPortConnection::StateChanged, this,
+            [this](TConnectionState state) { ConnectionChanged(state); });
+
+    FLink = std::make_unique<TSensorLink>(*FComm, *FCountdownTimer, FDebugMode, FSettings);
+    FLink->SetNoReplyHandler([this] { FNoReply = true; });
+    FPolling = std::make_unique<TPollingCycle>(*FLink, FSettings, *FPollingTimer, FReadings,
+                                               std::function<void(const TSensorSettings&)>{});
+    // Nothing here needs the event loop between the characters of a line.
+    FPolling->SetBeforeEachChar({});
+    if (FOptions.format == TOutputFormat::Jsonl)
+        FFormat = std::make_unique<TJsonlFormat>();
+    else
+        FFormat = std::make_unique<TCsvFormat>();
+    FReadings.Listen([this](const TReading& r) { TakeReading(r); });
+}
+
+TRecordSession::~TRecordSession() {
+    // The receive worker calls into the link: stop it before the link goes away.
+    FConnection->Close();
+}
+
+void TRecordSession::Start() {
+    FBusy = true;
+    const bool ready = [this] {
+        if (const auto failure = FConnection->OpenAtStart()) {
+            std::string text = "cannot open " + PortName() + ": " + OneLine(failure->reason);
+            if (failure->groupHelps)
+                text += "; " + PermissionHint(failure->devicePath, PortName());
+            Stop(1, text);
+            return false;
+        }
+        FPortOpen = true;
+        FLink->SetCountdown(999);
+        FLink->ResetWait();
+        FLink->ClearReceived();
+        return OpenOutput() && ReadSettings() && SetInterval();
+    }();
+    if (ready && !FStopping) {
+        if (FDataOutputNow != 1)
+            SendDataOutput(1);
+        // The reading passes read data lines only while the settings say output is on.
+        FSettings.FDataOutput = 1;
+        FPollingTimer->SetEnabled(true);
+        if (FOptions.duration)
+            QTimer::singleShot(int(FOptions.duration->count()), this, [this] { Stop(0); });
+    }
+    FBusy = false;
+    if (FStopping)
+        Finish();
+}
+
+bool TRecordSession::OpenOutput() {
+    const std::string header = FFormat->Header();
+    const bool opened = FOptions.out == "-"
+                            ? FFile.OpenDescriptor(STDOUT_FILENO, "standard output", header)
+                            : FFile.Open(FOptions.out, header);
+    if (!opened)
+        Stop(1, "cannot write " + FFile.Path() + ": " + FFile.Error());
+    return opened;
+}
+
+bool TRecordSession::ReadSettings() {
+    // The window's settings pass: data output state, output off, the six settings, output
+    // back as it was.
+    FPolling->Tick();
+    // The tick gives its timer back running; the ticks start once output is on.
+    FPollingTimer->SetEnabled(false);
+    if (FStopping)
+        return false;
+    if (!FPolling->SettingsRead()) {
+        Stop(1, "no answer from the sensor on " + PortName());
+        return false;
+    }
+    FDataOutputFound = FDataOutputNow = FSettings.FDataOutput;
+    return true;
+}
+
+bool TRecordSession::SetInterval() {
+    if (!FOptions.intervalMs)
+        return true;
+    if (FSettings.FOperationMode == IBMonitorMode) {
+        Stop(1, "the sensor is in IB monitor mode, which has no output interval");
+        return false;
+    }
+    // Data lines would be taken for the acknowledgement: output off first.
+    if (FDataOutputNow != 0)
+        SendDataOutput(0);
+    uint8_t frame[TSensorLink::FrameCapacity];
+    const int16_t index = int16_t(IntervalIndex(*FOptions.intervalMs));
+    if (FStopping || FLink->SendSetting(frame, BuildDigitFrame(frame, index, 'v')) != ReplyOk) {
+        if (!FStopping)
+            Stop(1, "no answer from the sensor on " + PortName() + " to the output interval");
+        return false;
+    }
+    FSettings.FOutputInterval = index;
+    return true;
+}
+
+void TRecordSession::SendDataOutput(int16_t on) {
+    uint8_t frame[TSensorLink::FrameCapacity];
+    FLink->ExpectLine();
+    FLink->SendFrame(frame, BuildDigitFrame(frame, on, 't'));
+    FDataOutputNow = on;
+    // Switching off is done once its "t" line came; switching on answers with data lines.
+    if (on == 0)
+        FLink->WaitForLetter('t');
+}
+
+void TRecordSession::Tick() {
+    FBusy = true;
+    FPolling->Tick();
+    FBusy = false;
+    if (FNoReply && !FStopping) {
+        // The window shows a box and polls on; here a line says so and recording goes on.
+        FNoReply = false;
+        ReportNoReply();
+    }
+    if (FStopping)
+        Finish();
+}
+
+void TRecordSession::ReportNoReply() {
+    std::fprintf(stderr, "qyxrec: no answer from the sensor on %s\n", PortName().c_str());
+}
+
+void TRecordSession::TakeReading(const TReading& reading) {
+    if (!FFile.IsOpen() || FFile.Append(FFormat->Line(reading)))
+        return;
+    Stop(1, "recording stopped: cannot write " + FFile.Path() + ": " + FFile.Error());
+}
+
+void TRecordSession::ConnectionChanged(TConnectionState state) {
+    if (state != TConnectionState::Lost || FStopping)
+        return;
+    // Nothing more can come: the recording says so in its last line.
+    TReading r;
+    r.time = std::chrono::time_point_cast<std::chrono::milliseconds>(TReading::Clock::now());
+    r.state = TReadingState::NoConnection;
+    r.text = QStringLiteral("- - - ");
+    r.distance = FSettings.FDistance;
+    r.mode = FSettings.FOperationMode;
+    FReadings.Emit(r);
+    FDataOutputNow = FDataOutputFound; // nobody left to tell otherwise
+    Stop(1, "the connection to " + PortName() + " was lost");
+}
+
+void TRecordSession::Stop(int status, const std::string& message) {
+    if (FStopping)
+        return;
+    FStopping = true;
+    FStatus = status;
+    FMessage = message;
+    FPollingTimer->SetEnabled(false);
+    // A wait in progress ends now; Finish runs once it has returned.
+    if (FBusy)
+        FLink->BeginClosing();
+    else
+        Finish();
+}
+
+void TRecordSession::Finish() {
+    if (FFinishing)
+        return;
+    FFinishing = true;
+    FPollingTimer->SetEnabled(false);
+    if (FPortOpen && FDataOutputNow != FDataOutputFound) {
+        FLink->ResetWait();
+        SendDataOutput(FDataOutputFound);
+    }
+    if (FFile.IsOpen() && !FFile.Close() && FStatus == 0) {
+        FStatus = 1;
+        FMessage = "the recording " + FFile.Path() + " may be incomplete: " + FFile.Error();
+    }
+    FConnection->Close();
+    FPortOpen = false;
+    FFinished(FStatus, FMessage);
+}

@@ -1,0 +1,75 @@
+// One run of qyxrec: opens the port and the output, reads the sensor's settings, sets the
+// interval, switches data output on, records every reading, and at the end puts the sensor's
+// data output back as it found it. Every failure ends the run with one line for stderr.
+#pragma once
+
+#include "recorder/Options.h"
+#include "recording/RecordFile.h"
+#include "recording/RecordFormat.h"
+#include "sensor/Reading.h"
+#include "sensor/SensorSettings.h"
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TComm;
+class TPortConnection;
+class TPollingCycle;
+class TSensorLink;
+class TTimer;
+enum class TConnectionState;
+
+class TRecordSession : public QObject {
+    Q_OBJECT
+public:
+    // finished: called once with the exit status and, for a failure, the line to print.
+    TRecordSession(TRecorderOptions options,
+                   std::function<void(int status, const std::string& message)> finished);
+    ~TRecordSession() override;
+
+    // Runs from the event loop: everything up to data output on, then the polling ticks.
+    void Start();
+    // Ends the run (a signal, the duration, a failure); at once when nothing waits on the
+    // sensor, else as soon as the wait has ended.
+    void Stop(int status, const std::string& message = {});
+
+private:
+    void Tick();
+    bool ReadSettings();
+    bool SetInterval();
+    void SendDataOutput(int16_t on);
+    bool OpenOutput();
+    void TakeReading(const TReading& reading);
+    void ConnectionChanged(TConnectionState state);
+    void ReportNoReply();
+    void Finish();
+    std::string PortName() const { return FOptions.port; }
+
+    TRecorderOptions FOptions;
+    std::function<void(int, const std::string&)> FFinished;
+    TSensorSettings FSettings;
+    TReadingStream FReadings;
+    int32_t FDebugMode = 0; // no debug waits: a silent sensor is reported, not waited for
+    TTimer* FPollingTimer;
+    TTimer* FCountdownTimer;
+    TTimer* FHandOffTimer;
+    std::unique_ptr<TComm> FComm;
+    TPortConnection* FConnection;
+    std::unique_ptr<TSensorLink> FLink;
+    std::unique_ptr<TPollingCycle> FPolling;
+    std::unique_ptr<TRecordFormat> FFormat;
+    TRecordFile FFile;
+
+    bool FBusy = false;      // inside the start-up or a tick: waits may be running
+    bool FStopping = false;  // Stop has been called
+    bool FFinishing = false; // Finish has begun
+    bool FNoReply = false;   // a wait had no answer in time
+    bool FPortOpen = false;
+    int16_t FDataOutputFound = 0; // the sensor's data output before this run
+    int16_t FDataOutputNow = 0;   // as this run has set it
+    int FStatus = 0;
+    std::string FMessage;
+};

@@ -1,0 +1,58 @@
+// qyxrec: records the sensor's readings from the command line, without a window.
+#include "platform/CommHostQt.h"
+#include "platform/SignalPipe.h"
+#include "recorder/Options.h"
+#include "recorder/RecordSession.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    TRecorderOptions options;
+    try {
+        options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const TUsageError& e) {
+        std::fprintf(stderr, "qyxrec: %s\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(RecorderHelpText, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("qyxrec %s (%s)\n", QYX_VERSION, QYX_LICENSE);
+        return 0;
+    }
+    // A reader of standard output that goes away is a failed write, reported like any other,
+    // not a death that leaves the sensor's data output switched on.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Qt's own event dispatcher costs less per wake-up than GLib's, and nothing here needs
+    // GLib's: a recorder that runs for days should stay near idle.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+    QCoreApplication app(argc, argv);
+    int status = 1;
+    try {
+        TSignalPipe signalPipe;
+        TCommHostQt host;
+        TRecordSession session(options, [&](int code, const std::string& message) {
+            status = code;
+            if (!message.empty())
+                std::fprintf(stderr, "qyxrec: %s\n", message.c_str());
+            QCoreApplication::exit(code);
+        });
+        QObject::connect(&signalPipe, &TSignalPipe::Received, &session,
+                         [&](int) { session.Stop(0); });
+        QTimer::singleShot(0, &session, [&] { session.Start(); });
+        app.exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qyxrec: %s\n", e.what());
+        return 1;
+    }
+    return status;
+}

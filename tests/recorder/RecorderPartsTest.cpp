@@ -1,0 +1,131 @@
+// The recorder's command line and its JSON lines, checked without a sensor: the durations it
+// accepts, and lines that a JSON reader (Qt's own) reads back to the same fields.
+#include "recorder/JsonlFormat.h"
+#include "recorder/Options.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+
+using namespace std::chrono;
+
+TEST(RecorderOptions, DurationsInHoursMinutesSecondsOrPlainSeconds) {
+    const struct {
+        const char* text;
+        long long ms;
+    } cases[] = {{"8h", 8LL * 3600 * 1000},
+                 {"30m", 30LL * 60 * 1000},
+                 {"90s", 90 * 1000},
+                 {"45", 45 * 1000},
+                 {"1s", 1000},
+                 {"596h", 596LL * 3600 * 1000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDuration(c.text).count(), c.ms) << c.text;
+}
+
+TEST(RecorderOptions, DurationsRefused) {
+    // Zero, signs, other units, no number, and more than a timer can count.
+    for (const char* text :
+         {"0", "0s", "-1m", "+5s", "5x", "h", "", "1.5h", "597h", "99999999999s"})
+        EXPECT_THROW(ParseDuration(text), TUsageError) << text;
+}
+
+TEST(RecorderOptions, FullCommandLine) {
+    const TRecorderOptions o =
+        ParseRecorderOptions({"--port", "ttyUSB0", "--out", "-", "--duration", "30m", "--interval",
+                              "200", "--format", "jsonl"});
+    EXPECT_EQ(o.port, "ttyUSB0");
+    EXPECT_EQ(o.out, "-");
+    ASSERT_TRUE(o.duration);
+    EXPECT_EQ(*o.duration, minutes(30));
+    ASSERT_TRUE(o.intervalMs);
+    EXPECT_EQ(*o.intervalMs, 200);
+    EXPECT_EQ(o.format, TOutputFormat::Jsonl);
+    // Left out: no end, the sensor's own interval, CSV.
+    const TRecorderOptions d = ParseRecorderOptions({"--out", "a.csv", "--port", "COM1"});
+    EXPECT_FALSE(d.duration);
+    EXPECT_FALSE(d.intervalMs);
+    EXPECT_EQ(d.format, TOutputFormat::Csv);
+}
+
+TEST(RecorderOptions, EveryIntervalTheSensorHasAndNoOther) {
+    for (int ms : {100, 200, 500, 1000})
+        EXPECT_EQ(
+            *ParseRecorderOptions({"--port", "p", "--out", "-", "--interval", std::to_string(ms)})
+                 .intervalMs,
+            ms);
+    for (const char* ms : {"50", "150", "300", "999", "1001", "10000", "0100x"})
+        EXPECT_THROW(ParseRecorderOptions({"--port", "p", "--out", "-", "--interval", ms}),
+                     TUsageError)
+            << ms;
+}
+
+class JsonlLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC-1", 1);
+        tzset();
+    }
+    void TearDown() override {
+        unsetenv("TZ");
+        tzset();
+    }
+    static QJsonObject Read(const TReading& r) {
+        const std::string line = TJsonlFormat().Line(r);
+        EXPECT_EQ(line.back(), '\n');
+        EXPECT_EQ(line.find('\n'), line.size() - 1);
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+        return doc.object();
+    }
+};
+
+TEST_F(JsonlLine, FieldsInOrderAsTheCsvHasThem) {
+    TReading r;
+    r.time = TReading::Clock::time_point(milliseconds(1797944709123LL));
+    r.raw = 123;
+    r.volts = 1230;
+    r.text = QStringLiteral("1230V");
+    r.distance = 10;
+    r.mode = 1;
+    const std::string line = TJsonlFormat().Line(r);
+    EXPECT_EQ(line, "{\"time\":\"2026-12-22T14:05:09.123+01:00\",\"raw\":123,\"volts\":1230,"
+                    "\"text\":\"1230V\",\"state\":\"value\",\"distance\":10,\"mode\":1}\n");
+    EXPECT_EQ(TJsonlFormat().Header(), "");
+}
+
+TEST_F(JsonlLine, NoValueHasNullVolts) {
+    const struct {
+        TReadingState state;
+        const char* text;
+        const char* name;
+    } cases[] = {{TReadingState::OverRange, "OVER RANGE", "over range"},
+                 {TReadingState::NoDataOutput, "- - - ", "no data output"},
+                 {TReadingState::NoConnection, "- - - ", "no connection"}};
+    for (const auto& c : cases) {
+        TReading r;
+        r.state = c.state;
+        r.raw = -999;
+        r.volts = -9990;
+        r.text = QString::fromLatin1(c.text);
+        const QJsonObject o = Read(r);
+        EXPECT_TRUE(o.value("volts").isNull()) << c.name;
+        EXPECT_EQ(o.value("state").toString().toStdString(), c.name);
+        EXPECT_EQ(o.value("text").toString().toStdString(), c.text);
+    }
+}
+
+TEST_F(JsonlLine, TextWithQuotesControlsAndUtf8ReadsBack) {
+    const QString texts[] = {QStringLiteral("a\"b"), QStringLiteral("back\\slash"),
+                             QStringLiteral("tab\tcr\rlf\n"), QString::fromUtf8("1,5 µV – ü"),
+                             QString(QChar(0x01)) + QChar(0x1F) + QChar(0x7F)};
+    for (const QString& text : texts) {
+        TReading r;
+        r.text = text;
+        EXPECT_EQ(Read(r).value("text").toString(), text) << text.toStdString();
+    }
+}

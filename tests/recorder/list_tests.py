@@ -1,0 +1,20 @@
+"""Prints the id of every test in qyxrec_test.py, one a line, for ctest to run each alone."""
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+
+def walk(suite):
+    for item in suite:
+        if isinstance(item, unittest.TestSuite):
+            yield from walk(item)
+        else:
+            yield item.id()
+
+
+for test_id in walk(unittest.defaultTestLoader.loadTestsFromName("qyxrec_test")):
+    print(test_id)

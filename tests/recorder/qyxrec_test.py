@@ -1,0 +1,363 @@
+"""qyxrec run as a program against qysim on a pseudo-terminal, its output read back with
+Python's own csv and json readers. No display: DISPLAY and QT_QPA_PLATFORM are removed."""
+
+import csv
+import io
+import json
+import os
+import pwd
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+QYXREC = os.environ.get("QYXREC", "qyxrec")
+QYSIM = os.environ.get("QYSIM", "qysim")
+FIELDS = ["time", "raw", "volts", "text", "state", "distance", "mode"]
+TIME_RE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$")
+
+
+def headless_env():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("QT_QPA_PLATFORM", None)
+    return env
+
+
+class Sim:
+    """qysim with a transcript, stopped at the end."""
+
+    def __init__(self, folder, *args):
+        self.transcript = os.path.join(folder, "transcript.txt")
+        self.proc = subprocess.Popen([QYSIM, "--transcript", self.transcript, *args],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.pty = self.proc.stdout.readline().strip()
+        if not self.pty.startswith("/dev/"):
+            raise RuntimeError("qysim gave no terminal: " + self.proc.stderr.read())
+
+    def frames(self):
+        with open(self.transcript, encoding="latin-1") as f:
+            return [line.rstrip("\n").split(" ", 1)[1] for line in f if " " in line]
+
+    def output_frames(self):
+        return [f for f in self.frames() if f in ("0t\\r", "1t\\r")]
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        self.proc.communicate(timeout=10)
+
+
+class RecorderCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="qyxrec-test-")
+        os.chmod(self.dir, 0o755)
+        self.sims = []
+
+    def tearDown(self):
+        for sim in self.sims:
+            sim.stop()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def sim(self, *args):
+        sim = Sim(self.dir, *args)
+        self.sims.append(sim)
+        return sim
+
+    def run_rec(self, *args, timeout=60, user=None):
+        cmd = [QYXREC, *args]
+        if user:
+            cmd = ["runuser", "-u", user, "--"] + cmd
+        return subprocess.run(cmd, capture_output=True, text=True, timeout=timeout,
+                              env=headless_env())
+
+    def start_rec(self, *args):
+        return subprocess.Popen([QYXREC, *args], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, env=headless_env())
+
+    def wait_rows(self, path, rows, timeout=15):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as f:
+                    if f.read().count("\n") >= rows:
+                        return
+            time.sleep(0.05)
+        self.fail("fewer than %d lines in %s" % (rows, path))
+
+    def assert_reading(self, row, distance=10, volts_per_unit=10):
+        """A value reading in average mode; 10 V per data unit up to 10 mm, 20 V to 20 mm."""
+        self.assertRegex(row["time"], TIME_RE)
+        self.assertEqual(row["state"], "value")
+        self.assertEqual(int(row["volts"]), int(row["raw"]) * volts_per_unit)
+        self.assertEqual(row["text"], "%dV" % int(row["volts"]))
+        self.assertEqual((int(row["distance"]), int(row["mode"])), (distance, 0))
+
+    def assert_one_line_error(self, result, *parts):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        self.assertTrue(result.stderr.startswith("qyxrec: "), result.stderr)
+        for part in parts:
+            self.assertIn(part, result.stderr)
+
+
+class Recording(RecorderCase):
+    def test_csv_on_stdout_for_five_seconds(self):
+        sim = self.sim("--interval-index", "3")
+        started = time.monotonic()
+        result = self.run_rec("--port", sim.pty, "--out", "-", "--duration", "5s")
+        elapsed = time.monotonic() - started
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        # --duration ends it: five seconds of readings plus the start-up, not more.
+        self.assertGreaterEqual(elapsed, 5)
+        self.assertLess(elapsed, 12)
+        self.assertTrue(result.stdout.endswith("\n"))
+        self.assertNotIn("\r", result.stdout)
+        reader = csv.DictReader(io.StringIO(result.stdout, newline=""))
+        self.assertEqual(reader.fieldnames, FIELDS)
+        rows = list(reader)
+        # One reading per 100 ms line, give or take the start-up and a busy machine.
+        self.assertGreater(len(rows), 25)
+        self.assertLess(len(rows), 60)
+        for row in rows:
+            self.assert_reading(row)
+        times = [row["time"] for row in rows]
+        self.assertEqual(times, sorted(times))
+        self.assertGreater(len(set(row["raw"] for row in rows)), 1)
+
+    def test_jsonl_to_a_file_has_the_same_fields(self):
+        sim = self.sim("--interval-index", "3", "--distance", "20", "--data-output", "0")
+        out = os.path.join(self.dir, "run.jsonl")
+        result = self.run_rec("--port", sim.pty, "--out", out, "--duration", "2s",
+                              "--format", "jsonl")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "")
+        with open(out, encoding="utf-8") as f:
+            text = f.read()
+        lines = text.splitlines()
+        self.assertGreater(len(lines), 5)
+        self.assertTrue(text.endswith("\n"))
+        for line in lines:
+            obj = json.loads(line)
+            self.assertEqual(list(obj), FIELDS)
+            self.assertIsInstance(obj["raw"], int)
+            self.assertIsInstance(obj["volts"], int)
+            self.assert_reading({k: str(v) for k, v in obj.items()}, distance=20, volts_per_unit=20)
+        # The end of --duration puts data output back off, as the sensor had it.
+        time.sleep(0.3)
+        self.assertEqual(sim.output_frames()[-2:], ["1t\\r", "0t\\r"])
+
+    def test_stdout_appended_to_a_file_keeps_what_it_held(self):
+        sim = self.sim("--interval-index", "3")
+        out = os.path.join(self.dir, "appended.csv")
+        with open(out, "w", encoding="utf-8") as f:
+            f.write("earlier line\n")
+        with open(out, "a", encoding="utf-8") as f:
+            result = subprocess.run([QYXREC, "--port", sim.pty, "--out", "-", "--duration", "2s"],
+                                    stdout=f, stderr=subprocess.PIPE, text=True, timeout=30,
+                                    env=headless_env())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(out, newline="", encoding="utf-8") as f:
+            text = f.read()
+        self.assertTrue(text.startswith("earlier line\n" + ",".join(FIELDS) + "\n"), text[:200])
+        rows = list(csv.DictReader(io.StringIO(text.split("\n", 1)[1], newline="")))
+        self.assertGreater(len(rows), 5)
+        for row in rows:
+            self.assert_reading(row)
+
+    def test_interval_is_set_before_output_goes_on(self):
+        sim = self.sim("--interval-index", "3")
+        out = os.path.join(self.dir, "run.csv")
+        result = self.run_rec("--port", sim.pty, "--out", out, "--duration", "4s",
+                              "--interval", "500")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        frames = sim.frames()
+        self.assertIn("1v\\r", frames)
+        self.assertLess(frames.index("1v\\r"), len(frames) - 1 - frames[::-1].index("1t\\r"))
+        with open(out, newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        # Four seconds at 500 ms, not at 100 ms.
+        self.assertGreaterEqual(len(rows), 4)
+        self.assertLessEqual(len(rows), 10)
+
+    def test_interval_the_sensor_cannot_take_is_refused_before_the_port_is_opened(self):
+        sim = self.sim()
+        for interval in ["150", "0", "2000", "-100", "abc"]:
+            with self.subTest(interval=interval):
+                result = self.run_rec("--port", sim.pty, "--out", "-", "--interval", interval)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn(interval, result.stderr)
+        self.assertEqual(sim.frames(), [])
+
+
+class Stopping(RecorderCase):
+    def test_signal_puts_data_output_back_and_completes_the_file(self):
+        for sig in [signal.SIGTERM, signal.SIGINT]:
+            for found in ["0", "1"]:
+                with self.subTest(signal=sig.name, data_output=found):
+                    sim = self.sim("--interval-index", "3", "--data-output", found)
+                    out = os.path.join(self.dir, "run-%s-%s.csv" % (sig.name, found))
+                    rec = self.start_rec("--port", sim.pty, "--out", out)
+                    self.wait_rows(out, 4)
+                    rec.send_signal(sig)
+                    _, err = rec.communicate(timeout=15)
+                    self.assertEqual(rec.returncode, 0, err)
+                    self.assertEqual(err, "")
+                    # Let the last frame reach the transcript.
+                    time.sleep(0.3)
+                    frames = sim.output_frames()
+                    self.assertIn("1t\\r", frames)
+                    self.assertEqual(frames[-1], found + "t\\r")
+                    with open(out, newline="", encoding="utf-8") as f:
+                        text = f.read()
+                    self.assertTrue(text.endswith("\n"))
+                    rows = list(csv.DictReader(io.StringIO(text, newline="")))
+                    self.assertGreaterEqual(len(rows), 3)
+                    for row in rows:
+                        self.assert_reading(row)
+                    sim.stop()
+                    self.sims.remove(sim)
+
+    def test_reader_of_stdout_going_away_stops_with_data_output_back(self):
+        sim = self.sim("--interval-index", "3", "--data-output", "0")
+        rec = subprocess.Popen([QYXREC, "--port", sim.pty, "--out", "-"], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=headless_env())
+        self.assertTrue(rec.stdout.readline().startswith(b"time,"))
+        rec.stdout.readline()
+        rec.stdout.close()
+        rec.wait(timeout=15)
+        err = rec.stderr.read().decode()
+        rec.stderr.close()
+        self.assertEqual(rec.returncode, 1, err)
+        self.assertIn("standard output", err)
+        time.sleep(0.3)
+        self.assertEqual(sim.output_frames()[-1], "0t\\r")
+
+
+class Refusals(RecorderCase):
+    def test_busy_port_names_the_program_holding_it(self):
+        sim = self.sim("--interval-index", "3")
+        out = os.path.join(self.dir, "first.csv")
+        first = self.start_rec("--port", sim.pty, "--out", out)
+        try:
+            self.wait_rows(out, 2)
+            second = self.run_rec("--port", sim.pty, "--out", os.path.join(self.dir, "b.csv"))
+            self.assert_one_line_error(second, "cannot open " + sim.pty, "qyxrec")
+            self.assertRegex(second.stderr, r"in use|held")
+        finally:
+            first.send_signal(signal.SIGTERM)
+            first.communicate(timeout=15)
+        self.assertEqual(first.returncode, 0)
+
+    def test_missing_port(self):
+        missing = os.path.join(self.dir, "ttyUSB9")
+        result = self.run_rec("--port", missing, "--out", os.path.join(self.dir, "x.csv"))
+        self.assert_one_line_error(result, "cannot open " + missing, "No such file")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "x.csv")))
+
+    def test_forbidden_port(self):
+        sim = self.sim()
+        if os.geteuid() == 0:
+            # Root opens anything: an ordinary user is refused the root-owned terminal.
+            try:
+                pwd.getpwnam("qyxuser")
+            except KeyError:
+                self.skipTest("no ordinary user to run as")
+            os.chmod(sim.pty, 0o600)
+            result = self.run_rec("--port", sim.pty, "--out", "-", user="qyxuser")
+        else:
+            os.chmod(sim.pty, 0)
+            result = self.run_rec("--port", sim.pty, "--out", "-")
+        self.assert_one_line_error(result, "cannot open " + sim.pty, "Permission denied")
+        self.assertEqual(sim.frames(), [])
+
+    def test_silent_sensor(self):
+        sim = self.sim("--silent")
+        out = os.path.join(self.dir, "x.csv")
+        result = self.run_rec("--port", sim.pty, "--out", out, timeout=30)
+        self.assert_one_line_error(result, "no answer from the sensor on " + sim.pty)
+        with open(out, encoding="utf-8") as f:
+            self.assertEqual(f.read(), ",".join(FIELDS) + "\n")
+
+    def test_interval_in_ib_monitor_mode_is_refused_with_data_output_back(self):
+        sim = self.sim("--mode", "2", "--data-output", "0")
+        out = os.path.join(self.dir, "ib.csv")
+        result = self.run_rec("--port", sim.pty, "--out", out, "--interval", "100")
+        self.assert_one_line_error(result, "IB monitor mode")
+        time.sleep(0.2)
+        self.assertNotIn("1t\\r", sim.frames())
+        self.assertFalse(any(f.endswith("v\\r") and f != "v\\r" for f in sim.frames()))
+
+    def test_lost_connection_is_the_last_line(self):
+        sim = self.sim("--interval-index", "3", "--hangup-after", "2")
+        out = os.path.join(self.dir, "lost.csv")
+        result = self.run_rec("--port", sim.pty, "--out", out, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "qyxrec: the connection to %s was lost\n" % sim.pty)
+        with open(out, newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        self.assertGreater(len(rows), 3)
+        for row in rows[:-1]:
+            self.assert_reading(row)
+        self.assertEqual([rows[-1][k] for k in ("volts", "text", "state")],
+                         ["", "- - - ", "no connection"])
+
+    def test_output_that_cannot_be_made_leaves_the_sensor_alone(self):
+        sim = self.sim()
+        out = os.path.join(self.dir, "no-such-folder", "x.csv")
+        result = self.run_rec("--port", sim.pty, "--out", out)
+        self.assert_one_line_error(result, out, "No such file")
+        time.sleep(0.2)
+        self.assertEqual(sim.frames(), [])
+
+    def test_bad_command_lines(self):
+        cases = [
+            ([], "--port"),
+            (["--port", "COM1"], "--out"),
+            (["--port", "COM1", "--out", "-", "--format", "xml"], "xml"),
+            (["--port", "COM1", "--out", "-", "--duration", "0s"], "0s"),
+            (["--port", "COM1", "--out", "-", "--duration", "5x"], "5x"),
+            (["--port", "COM1", "--out", "-", "--bogus"], "--bogus"),
+            (["--port"], "--port"),
+        ]
+        for args, part in cases:
+            with self.subTest(args=args):
+                result = self.run_rec(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertIn(part, result.stderr)
+
+
+class Documentation(RecorderCase):
+    OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version"]
+
+    def test_help_and_man_page_document_every_option(self):
+        result = self.run_rec("--help")
+        self.assertEqual(result.returncode, 0)
+        with open(os.environ["QYXREC_MAN"], encoding="utf-8") as f:
+            page = f.read().replace("\\-", "-")
+        for option in self.OPTIONS:
+            with self.subTest(option=option):
+                self.assertIn(option, result.stdout)
+                self.assertIn(option, page)
+
+    def test_version(self):
+        result = self.run_rec("--version")
+        self.assertEqual(result.returncode, 0)
+        self.assertRegex(result.stdout, r"^qyxrec \d+\.\d+")
+
+    def test_needs_no_widgets_or_gui_library(self):
+        libs = subprocess.run(["ldd", QYXREC], capture_output=True, text=True).stdout
+        self.assertIn("libQt6Core", libs)
+        self.assertNotIn("libQt6Gui", libs)
+        self.assertNotIn("libQt6Widgets", libs)
+
+
+if __name__ == "__main__":
+    unittest.main()
