@@ -9,6 +9,7 @@
 #include "sensor/Protocol.h"
 #include "sensor/SensorLink.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -28,20 +29,24 @@ std::string OneLine(std::string text) {
 TRecordSession::TRecordSession(TRecorderOptions options,
                                std::function<void(int, const std::string&)> finished)
     : FOptions(std::move(options)), FFinished(std::move(finished)) {
-    // The window's timings: a polling tick every 90 ms, the reply countdown in seconds, the
-    // worker's text handed over every 100 ms.
-    FPollingTimer = new TTimer(this, 90, false);
+    // The window wakes every 90 ms to poll and every 100 ms to hand the worker's text over, data
+    // or not. Here both follow the data: each chunk from the worker hands itself over and
+    // polls at once, and the polling timer only catches a sensor that has gone quiet (each
+    // tick restarts its period). The reply countdown stays in seconds, as in the window.
+    FPollingTimer = new TTimer(this, QuietPollMs, false);
     FCountdownTimer = new TTimer(this, 1000, false);
-    FHandOffTimer = new TTimer(this, 100, true);
     FPollingTimer->OnTimer = [this] { Tick(); };
     FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
-    FHandOffTimer->OnTimer = [this] { FLink->TakePending(); };
 
     FComm = std::make_unique<TComm>();
     FComm->SetFlowControls(TCommFlowControls{});
     FComm->Events = TCommEvents{};
     FComm->OnCommReceive = [this](TComm*, char* buffer, uint32_t size) {
         FLink->Receive(buffer, size);
+        // One hand-off queued at a time: chunks that come before it runs go with it.
+        if (!FHandOffQueued.exchange(true))
+            QMetaObject::invokeMethod(
+                this, [this] { HandOff(); }, Qt::QueuedConnection);
     };
     FConnection = new TPortConnection(*FComm, this);
     FConnection->SetPortName(FOptions.port);
@@ -87,6 +92,7 @@ void TRecordSession::Start() {
             SendDataOutput(1);
         // The reading passes read data lines only while the settings say output is on.
         FSettings.FDataOutput = 1;
+        FTicking = true;
         FPollingTimer->SetEnabled(true);
         if (FOptions.duration)
             QTimer::singleShot(int(FOptions.duration->count()), this, [this] { Stop(0); });
@@ -166,6 +172,20 @@ void TRecordSession::Tick() {
         Finish();
 }
 
+void TRecordSession::HandOff() {
+    FHandOffQueued = false;
+    FLink->TakePending();
+    if (FBusy) {
+        // A wait in progress takes the text itself, but the pass of the loop that ran this
+        // would go back to sleep first: let it return so the wait looks.
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->interrupt();
+        return;
+    }
+    if (FTicking && !FStopping)
+        Tick();
+}
+
 void TRecordSession::ReportNoReply() {
     std::fprintf(stderr, "qyxrec: no answer from the sensor on %s\n", PortName().c_str());
 }
@@ -195,6 +215,7 @@ void TRecordSession::Stop(int status, const std::string& message) {
     if (FStopping)
         return;
     FStopping = true;
+    FTicking = false;
     FStatus = status;
     FMessage = message;
     FPollingTimer->SetEnabled(false);

@@ -10,6 +10,7 @@
 #include "sensor/SensorSettings.h"
 
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@ public:
 
 private:
     void Tick();
+    void HandOff();
     bool ReadSettings();
     bool SetInterval();
     void SendDataOutput(int16_t on);
@@ -55,7 +57,6 @@ private:
     int32_t FDebugMode = 0; // no debug waits: a silent sensor is reported, not waited for
     TTimer* FPollingTimer;
     TTimer* FCountdownTimer;
-    TTimer* FHandOffTimer;
     std::unique_ptr<TComm> FComm;
     TPortConnection* FConnection;
     std::unique_ptr<TSensorLink> FLink;
@@ -63,10 +64,16 @@ private:
     std::unique_ptr<TRecordFormat> FFormat;
     TRecordFile FFile;
 
-    bool FBusy = false;      // inside the start-up or a tick: waits may be running
-    bool FStopping = false;  // Stop has been called
-    bool FFinishing = false; // Finish has begun
-    bool FNoReply = false;   // a wait had no answer in time
+    // Longest quiet on the line before a tick goes to wait for the sensor (and, after the
+    // countdown, says it is silent); longer than the sensor's usual output intervals.
+    static constexpr int QuietPollMs = 1000;
+
+    std::atomic<bool> FHandOffQueued{false}; // set by the receive worker
+    bool FTicking = false;                   // data output is on and readings are being taken
+    bool FBusy = false;                      // inside the start-up or a tick: waits may be running
+    bool FStopping = false;                  // Stop has been called
+    bool FFinishing = false;                 // Finish has begun
+    bool FNoReply = false;                   // a wait had no answer in time
     bool FPortOpen = false;
     int16_t FDataOutputFound = 0; // the sensor's data output before this run
     int16_t FDataOutputNow = 0;   // as this run has set it

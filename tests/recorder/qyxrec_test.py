@@ -196,6 +196,65 @@ class Recording(RecorderCase):
         self.assertEqual(sim.frames(), [])
 
 
+class Arrival(RecorderCase):
+    """Readings are taken as the sensor's lines arrive, not on a clock."""
+
+    def test_settings_pass_does_not_wait_for_the_next_event(self):
+        # Each reply comes whole, and nothing else may come soon after it (the reply countdown
+        # runs in seconds): its wait must end as soon as it is handed over.
+        sim = self.sim("--interval-index", "3")
+        out = os.path.join(self.dir, "soon.csv")
+        started = time.monotonic()
+        rec = self.start_rec("--port", sim.pty, "--out", out)
+        try:
+            self.wait_rows(out, 2, timeout=4)
+        finally:
+            rec.send_signal(signal.SIGTERM)
+            _, err = rec.communicate(timeout=15)
+        self.assertLess(time.monotonic() - started, 5)
+        self.assertEqual(rec.returncode, 0, err)
+
+    def test_lines_in_pieces_are_each_recorded(self):
+        # Half a line wakes the recorder too: the wait must see the rest as soon as it comes,
+        # in the settings pass as in the readings.
+        sim = self.sim("--interval-index", "3", "--split")
+        started = time.monotonic()
+        result = self.run_rec("--port", sim.pty, "--out", "-", "--duration", "4s")
+        elapsed = time.monotonic() - started
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        self.assertLess(elapsed, 9)
+        rows = list(csv.DictReader(io.StringIO(result.stdout, newline="")))
+        self.assertGreater(len(rows), 25)
+        for row in rows:
+            self.assert_reading(row)
+
+    def test_sensor_that_goes_quiet_is_reported_and_recording_goes_on(self):
+        sim = self.sim("--interval-index", "3")
+        out = os.path.join(self.dir, "quiet.csv")
+        rec = self.start_rec("--port", sim.pty, "--out", out)
+        try:
+            self.wait_rows(out, 5)
+            # No line comes while qysim is stopped: nothing arrives to wake the recorder.
+            os.kill(sim.proc.pid, signal.SIGSTOP)
+            try:
+                time.sleep(7)
+                with open(out, encoding="utf-8") as f:
+                    before = f.read().count("\n")
+            finally:
+                os.kill(sim.proc.pid, signal.SIGCONT)
+            self.wait_rows(out, before + 5)
+        finally:
+            rec.send_signal(signal.SIGTERM)
+            _, err = rec.communicate(timeout=15)
+        self.assertEqual(rec.returncode, 0, err)
+        self.assertIn("qyxrec: no answer from the sensor on %s\n" % sim.pty, err)
+        with open(out, newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        for row in rows:
+            self.assert_reading(row)
+
+
 class Stopping(RecorderCase):
     def test_signal_puts_data_output_back_and_completes_the_file(self):
         for sig in [signal.SIGTERM, signal.SIGINT]:
