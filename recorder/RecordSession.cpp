@@ -55,6 +55,8 @@ TRecordSession::TRecordSession(TRecorderOptions options,
 
     FLink = std::make_unique<TSensorLink>(*FComm, *FCountdownTimer, FDebugMode, FSettings);
     FLink->SetNoReplyHandler([this] { FNoReply = true; });
+    // A tick runs from the hand-off, the loop's pass already done: it looks at once.
+    FLink->SetBeforeFirstLook({});
     FPolling = std::make_unique<TPollingCycle>(*FLink, FSettings, *FPollingTimer, FReadings,
                                                std::function<void(const TSensorSettings&)>{});
     // Nothing here needs the event loop between the characters of a line.

@@ -11,7 +11,8 @@
 
 TSensorLink::TSensorLink(TComm& comm, TTimer& countdownTimer, const int32_t& debugMode,
                          const TSensorSettings& settings)
-    : FComm(comm), FCountdownTimer(countdownTimer), FDebugMode(debugMode), FSettings(settings) {}
+    : FComm(comm), FCountdownTimer(countdownTimer), FBeforeFirstLook([] { ProcessMessages(); }),
+      FDebugMode(debugMode), FSettings(settings) {}
 
 static_assert(TSensorLink::LineCapacity == LineBufCapacity, "one line size");
 
@@ -161,9 +162,10 @@ TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
     // the last whole line (and a reply buffer's filler) and the unfinished line in the text.
     TLineResult result;
     for (bool firstPass = true;; firstPass = false) {
-        if (firstPass)
-            ProcessMessages();
-        else
+        if (firstPass) {
+            if (FBeforeFirstLook)
+                FBeforeFirstLook();
+        } else
             ProcessMessagesWait(); // no complete line yet: sleep until the next event
         if (FWaitState == WaitClosing || FPortGone || FLineNumber != lineNumber) {
             result.kind = TLineResult::Failed;

@@ -45,6 +45,11 @@ public:
     // operator. Nothing installed: the wait just fails.
     void SetNoReplyHandler(std::function<void()> handler) { FOnNoReply = std::move(handler); }
 
+    // What a wait does before its first look at the text read: the window runs its message
+    // loop (timers, input, the worker's text). A caller that hands the text over itself just
+    // before it polls installs nothing, and the first look comes at once.
+    void SetBeforeFirstLook(std::function<void()> f) { FBeforeFirstLook = std::move(f); }
+
     // Receive worker: a chunk from the serial component (size bytes were received; fewer
     // before the first zero byte means bytes were lost there).
     void Receive(const char* buffer, uint32_t size);
@@ -128,6 +133,7 @@ private:
     TComm& FComm;
     TTimer& FCountdownTimer;
     std::function<void()> FOnNoReply;
+    std::function<void()> FBeforeFirstLook;
     int32_t FWaitState = WaitIdle;
     int FCountdown = 0;
     uint8_t FLineBuf[2][LineCapacity] = {};
