@@ -96,8 +96,11 @@ void TRecordSession::Start() {
         FSettings.FDataOutput = 1;
         FTicking = true;
         FPollingTimer->SetEnabled(true);
+        // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
+        // waking the loop, it does.
         if (FOptions.duration)
-            QTimer::singleShot(int(FOptions.duration->count()), this, [this] { Stop(0); });
+            QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this,
+                               [this] { Stop(0); });
     }
     FBusy = false;
     if (FStopping)
