@@ -19,7 +19,7 @@ bool IsOneKey(const QString& text) {
 
 TTypedTextUndo::TTypedTextUndo(QTextDocument* document) : FDoc(document) {
     FDoc->setUndoRedoEnabled(false);
-    FShadow = DocumentText(0, FDoc->characterCount());
+    FShadow.Assign(DocumentText(0, FDoc->characterCount()));
     FConnection =
         QObject::connect(FDoc, &QTextDocument::contentsChange,
                          [this](int pos, int removed, int added) { Changed(pos, removed, added); });
@@ -45,11 +45,11 @@ QString TTypedTextUndo::DocumentText(int pos, int count) const {
 void TTypedTextUndo::Changed(int pos, int removed, int added) {
     const QString after = DocumentText(pos, added);
     if (FUnrecorded) {
-        FShadow.replace(pos, removed, after);
+        FShadow.Replace(pos, removed, after);
         return;
     }
-    const QString before = FShadow.mid(pos, removed);
-    FShadow.replace(pos, removed, after);
+    const QString before = FShadow.Mid(pos, removed);
+    FShadow.Replace(pos, removed, after);
 
     // The document may report a wider range than what changed (a format, the block end).
     int head = 0;
@@ -95,8 +95,8 @@ bool TTypedTextUndo::MergeIntoLast(const Step& step) {
 }
 
 int TTypedTextUndo::Replace(int pos, const QString& expected, const QString& text) {
-    if (pos < 0 || FShadow.mid(pos, expected.size()) != expected ||
-        pos + expected.size() >= FShadow.size()) {
+    if (pos < 0 || FShadow.Mid(pos, expected.size()) != expected ||
+        pos + expected.size() >= FShadow.Size()) {
         // Not the text the step knows: touch nothing, and trust no older step either.
         FUndo.clear();
         FRedo.clear();

@@ -1,6 +1,8 @@
 // Undo and redo of the operator's own edits in a text that the program also appends to.
 #pragma once
 
+#include "log/ShadowText.h"
+
 #include <QMetaObject>
 #include <QString>
 #include <vector>
@@ -47,7 +49,7 @@ private:
 
     QTextDocument* FDoc;
     QMetaObject::Connection FConnection;
-    QString FShadow; // the document's characters as they are, to know what an edit removed
+    TShadowText FShadow; // the document's characters as they are, to know what an edit removed
     std::vector<Step> FUndo, FRedo;
     bool FUnrecorded = false; // a change made here, not by the operator
     bool FMayMerge = false;   // the last step may still grow by the next typed character

@@ -126,6 +126,39 @@ TEST(LogUndo, EveryKindOfEditIsUndoneToExactlyTheLoggedLinesAndRedoneToTheEdits)
     EXPECT_EQ(u.f.Text(), edited);
 }
 
+TEST(LogUndo, EditsWithCharactersBeyondLatin1AreUndoneAndRedoneExactly) {
+    // Each pasted text goes in among logged lines; then a selection from inside it across a
+    // logged line's end is deleted. Undo must bring back exactly the logged lines.
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"Latin-1 letters", QStringLiteral("Messung \u00FC\u00E9 \u00B0")},
+        {"Japanese", QStringLiteral("\u96FB\u5727 \u505C\u6B62")},
+        {"control characters", QStringLiteral("a\u001Eb\u001Fc\td")},
+        {"breaks in the text", QStringLiteral("x\u2028y\nz")},
+    };
+    for (const auto& c : cases) {
+        TUndoLog u;
+        u.Line();
+        QApplication::clipboard()->setText(c.text);
+        u.CaretAt(5);
+        u.Key(Qt::Key_V, Qt::ControlModifier);
+        u.Line();
+        u.CaretAt(u.Logged[0].size() + 10, 7); // from inside the pasted text into line two
+        u.Key(Qt::Key_Delete);
+        u.Line();
+        u.CaretAt(u.f.Text().size());
+        u.Type(QStringLiteral("end"));
+        const QString edited = u.f.Text();
+        ASSERT_NE(edited, u.LoggedText()) << c.what;
+        EXPECT_GE(u.All(true), 1) << c.what;
+        EXPECT_EQ(u.f.Text(), u.LoggedText()) << c.what;
+        EXPECT_GE(u.All(false), 1) << c.what;
+        EXPECT_EQ(u.f.Text(), edited) << c.what;
+    }
+}
+
 TEST(LogUndo, ClearForgetsWhatWasTyped) {
     TUndoLog u;
     u.Type(QStringLiteral("typed"));
