@@ -2,6 +2,7 @@
 
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
+#include "platform/CrossThreadCall.h"
 #include "platform/PortNames.h"
 #include "platform/Timer.h"
 #include "recorder/JsonlFormat.h"
@@ -38,6 +39,7 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FPollingTimer->OnTimer = [this] { Tick(); };
     FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
 
+    FCalls = new TCrossThreadCall(this);
     FComm = std::make_unique<TComm>();
     FComm->SetFlowControls(TCommFlowControls{});
     FComm->Events = TCommEvents{};
@@ -45,8 +47,7 @@ TRecordSession::TRecordSession(TRecorderOptions options,
         FLink->Receive(buffer, size);
         // One hand-off queued at a time: chunks that come before it runs go with it.
         if (!FHandOffQueued.exchange(true))
-            QMetaObject::invokeMethod(
-                this, [this] { HandOff(); }, Qt::QueuedConnection);
+            FCalls->Post([this] { HandOff(); });
     };
     FConnection = new TPortConnection(*FComm, this);
     FConnection->SetPortName(FOptions.port);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class TCrossThreadCall;
 class TComm;
 class TPortConnection;
 class TPollingCycle;
@@ -57,6 +58,7 @@ private:
     int32_t FDebugMode = 0; // no debug waits: a silent sensor is reported, not waited for
     TTimer* FPollingTimer;
     TTimer* FCountdownTimer;
+    TCrossThreadCall* FCalls; // the receive worker's hand-off to this thread
     std::unique_ptr<TComm> FComm;
     TPortConnection* FConnection;
     std::unique_ptr<TSensorLink> FLink;
