@@ -9,7 +9,6 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>

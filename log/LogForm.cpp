@@ -6,8 +6,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QTextOption>
 #include <QVBoxLayout>
 
 TLogForm::TLogForm(QWidget* mainWindow)
@@ -21,8 +19,6 @@ TLogForm::TLogForm(QWidget* mainWindow)
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Memo1->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);

@@ -9,11 +9,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
-#include <QPlainTextEdit>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <ctime>
 #include <utility>
 
@@ -46,11 +42,8 @@ TMeasurementLog::TMeasurementLog(QWidget* mainWindow, TTimer& logTimer, TLogMenu
     FForm = new TLogForm(mainWindow);
     FForm->OnCloseQuery = [this](bool& canClose) { WindowCloseQuery(canClose); };
     FForm->SetShortcutActions(FMenu.CommSetup, FMenu.MonitorSetup, FMenu.DisplaySetup);
-    QObject::connect(FForm->Memo1->document(), &QTextDocument::contentsChange, FForm,
-                     [this](int, int removed, int added) {
-                         if (removed != 0 || added != 0)
-                             FChangedSinceSave = true;
-                     });
+    QObject::connect(FForm->Memo1, &TLogMemo::textChanged, FForm,
+                     [this] { FChangedSinceSave = true; });
 
     // The Log menu starts Idle.
     FLogTimer.SetEnabled(false);
@@ -65,7 +58,7 @@ TMeasurementLog::~TMeasurementLog() {
     // The window belongs to the main window and may outlive this object by a moment.
     if (FForm) {
         FForm->OnCloseQuery = nullptr;
-        QObject::disconnect(FForm->Memo1->document(), nullptr, FForm, nullptr);
+        QObject::disconnect(FForm->Memo1, nullptr, FForm, nullptr);
     }
 }
 
@@ -161,7 +154,7 @@ bool TMeasurementLog::SaveLog() {
     if (files.isEmpty())
         return false;
     FLastFileName = files.first();
-    const QString text = FForm->Memo1->document()->toRawText();
+    const QString text = FForm->Memo1->toPlainText();
     WriteLogFile(QFile::encodeName(FLastFileName).toStdString(), LogFileBytes(text));
     FChangedSinceSave = false;
     return true;
@@ -190,7 +183,7 @@ void TMeasurementLog::WindowCloseQuery(bool& canClose) {
 }
 
 bool TMeasurementLog::HasUnsavedText() const {
-    return FChangedSinceSave && !FForm->Memo1->document()->isEmpty();
+    return FChangedSinceSave && !FForm->Memo1->IsEmpty();
 }
 
 bool TMeasurementLog::ConfirmExit() {

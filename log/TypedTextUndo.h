@@ -1,56 +1,48 @@
 // Undo and redo of the operator's own edits in a text that the program also appends to.
 #pragma once
 
-#include "log/ShadowText.h"
+#include "log/LogText.h"
 
-#include <QMetaObject>
 #include <QString>
+#include <optional>
 #include <vector>
 
-class QTextDocument;
+// One change of the text: count characters at pos give way to text.
+struct TTextEdit {
+    qint64 pos = 0;
+    qint64 count = 0;
+    QString text;
+};
 
-// The document's own undo is turned off: it would either make each appended line a step that
-// undo takes away, or forget every step when a line is appended without one. Here appended
-// text is never part of a step, and the steps stay valid across it, because text is only ever
-// appended behind everything a step touched.
+// Appended text is never part of a step, and the steps stay valid across it, because text is
+// only ever appended behind everything a step touched.
 class TTypedTextUndo {
 public:
-    explicit TTypedTextUndo(QTextDocument* document);
-    ~TTypedTextUndo();
-    TTypedTextUndo(const TTypedTextUndo&) = delete;
-    TTypedTextUndo& operator=(const TTypedTextUndo&) = delete;
-
-    // Appends text at the very end, outside every step.
-    void Append(const QString& text);
+    // Files an edit of the operator's: at pos, before gave way to after.
+    void Record(qint64 pos, const QString& before, const QString& after);
+    // The next edit starts a step of its own (the program appended, or the caret moved away).
+    void EndMerge() { FMayMerge = false; }
     // Forgets every step (after the program emptied the text).
     void Reset();
 
     bool CanUndo() const { return !FUndo.empty(); }
     bool CanRedo() const { return !FRedo.empty(); }
-    // Each returns the position behind the text it put back, or -1 when there was nothing to
-    // do or the text at the step's place is no longer what the step left there.
-    int Undo();
-    int Redo();
+    // The edit that takes the last step back (or does it again), to be applied to text by the
+    // caller outside every step; none when there is nothing to do, or when the text at the
+    // step's place is no longer what the step left there: then no older step is trusted either.
+    std::optional<TTextEdit> Undo(const TLogText& text);
+    std::optional<TTextEdit> Redo(const TLogText& text);
 
 private:
     struct Step {
-        int pos;
+        qint64 pos;
         QString before, after; // the text at pos before and after the edit
     };
 
-    void Changed(int pos, int removed, int added);
     bool MergeIntoLast(const Step& step);
-    // The document's characters pos..pos+count, the final block end included.
-    QString DocumentText(int pos, int count) const;
-    // Takes the last step of from back (back) or does it again, and files it in to.
-    int Move(std::vector<Step>& from, std::vector<Step>& to, bool back);
-    // Replaces the text at pos, when it still is expected, outside every step.
-    int Replace(int pos, const QString& expected, const QString& text);
+    std::optional<TTextEdit> Move(const TLogText& text, std::vector<Step>& from,
+                                  std::vector<Step>& to, bool back);
 
-    QTextDocument* FDoc;
-    QMetaObject::Connection FConnection;
-    TShadowText FShadow; // the document's characters as they are, to know what an edit removed
     std::vector<Step> FUndo, FRedo;
-    bool FUnrecorded = false; // a change made here, not by the operator
-    bool FMayMerge = false;   // the last step may still grow by the next typed character
+    bool FMayMerge = false; // the last step may still grow by the next typed character
 };

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTimer>
 #include <climits>
@@ -103,7 +102,7 @@ TSignalRun RunAndSignalDuringTheExitQuestion(const std::string& locks,
         auto* poll = new QTimer(&form);
         auto* watchdog = new QTimer(&form);
         QObject::connect(poll, &QTimer::timeout, &form, [&, poll] {
-            QPlainTextEdit* memo = form.Log->Form()->Memo1;
+            TLogMemo* memo = form.Log->Form()->Memo1;
             if (state == 0 && memo->toPlainText().count(QLatin1Char('V')) >= 2) {
                 form.N8->trigger(); // Stop: the text stays as it is from here on
                 run.logText = memo->toPlainText();

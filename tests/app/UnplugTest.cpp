@@ -17,7 +17,6 @@
 #include "tests/support/SimMainWindow.h"
 
 #include <QAccessible>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>

@@ -10,7 +10,6 @@
 #include "sensor/SensorLink.h"
 
 #include <QAction>
-#include <QPlainTextEdit>
 
 const QString NoReplyText = QStringLiteral("No responce from QY Sensor    ");
 

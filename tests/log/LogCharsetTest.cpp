@@ -11,11 +11,9 @@ namespace {
 
 // Typed at the start of the text, through the keyboard, before the logged line.
 void TypeAtStart(TLogFixture& f, const QString& text) {
-    QPlainTextEdit* memo = f.Memo();
+    TLogMemo* memo = f.Memo();
     memo->setFocus();
-    QTextCursor caret = memo->textCursor();
-    caret.movePosition(QTextCursor::Start);
-    memo->setTextCursor(caret);
+    memo->SetCaret(0);
     // One key press per character with the character as its text, as a keyboard layout or an
     // input method delivers it (QTest's key clicks know ASCII keys only).
     for (const QChar ch : text) {

@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -54,7 +53,7 @@ public:
     void Show(const QString& text);
 
     TLogForm* Form() const { return Log->Form(); }
-    QPlainTextEdit* Memo() const { return Log->Form()->Memo1; }
+    TLogMemo* Memo() const { return Log->Form()->Memo1; }
     QString Text() const { return Memo()->toPlainText(); }
     QStringList Lines() const; // the text's lines, without the empty one after the last break
 

@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextCursor>
 #include <QtTest/QTest>
 #include <ctime>
 #include <string>
@@ -121,11 +120,9 @@ TEST(LogLine, TypedTextStaysAndLinesGoAfterIt) {
     TLogFixture f;
     f.N3->trigger();
     const QString first = f.Text();
-    QPlainTextEdit* memo = f.Memo();
+    TLogMemo* memo = f.Memo();
     memo->setFocus();
-    QTextCursor caret = memo->textCursor();
-    caret.movePosition(QTextCursor::Start);
-    memo->setTextCursor(caret);
+    memo->SetCaret(0);
     QTest::keyClicks(memo, QStringLiteral("note "));
     ASSERT_EQ(f.Text(), QStringLiteral("note ") + first);
 
@@ -136,7 +133,7 @@ TEST(LogLine, TypedTextStaysAndLinesGoAfterIt) {
     EXPECT_EQ(lines[0] + QLatin1Char('\n'), QStringLiteral("note ") + first);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" -1V")));
     // The caret ends behind the new line.
-    EXPECT_EQ(memo->textCursor().position(), memo->document()->characterCount() - 1);
+    EXPECT_EQ(memo->CaretPosition(), f.Text().size());
 
     // Text typed at the end without a line break: the next line follows it directly.
     QTest::keyClicks(memo, QStringLiteral("abc"));
@@ -151,12 +148,10 @@ TEST(LogLine, SelectionIsNotReplacedAndTheNewestLineComesIntoView) {
     for (int i = 0; i < 200; ++i)
         f.Log->LogTick();
     ASSERT_TRUE(WaitUntil([&] { return f.Form()->isVisible(); }));
-    QPlainTextEdit* memo = f.Memo();
+    TLogMemo* memo = f.Memo();
     const QString before = f.Text();
     // The operator selects the first line and scrolls back to the top.
-    QTextCursor select(memo->document());
-    select.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    memo->setTextCursor(select);
+    memo->SetCaret(f.Text().indexOf(QLatin1Char('\n')), 0);
     memo->verticalScrollBar()->setValue(0);
     QCoreApplication::processEvents();
     ASSERT_GT(memo->verticalScrollBar()->maximum(), 0);
@@ -166,7 +161,7 @@ TEST(LogLine, SelectionIsNotReplacedAndTheNewestLineComesIntoView) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.Text().startsWith(before));
     EXPECT_TRUE(f.Text().endsWith(QStringLiteral(" -2V\n")));
-    EXPECT_FALSE(memo->textCursor().hasSelection());
+    EXPECT_FALSE(memo->HasSelection());
     EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
 }
 
@@ -175,7 +170,7 @@ TEST(LogLine, LoggedLineIsNotUndoneByTheOperator) {
     f.N3->trigger();
     f.Log->LogTick();
     const QString logged = f.Text();
-    QPlainTextEdit* memo = f.Memo();
+    TLogMemo* memo = f.Memo();
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(f.Text(), logged);

@@ -183,10 +183,8 @@ TEST(LogMenu, StartsIdleWithTheWindowBuiltAsTheLogWindow) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(form->font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(form->font().pixelSize(), 12);
-    QPlainTextEdit* memo = f.Memo();
-    EXPECT_FALSE(memo->isReadOnly());
+    TLogMemo* memo = f.Memo();
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_TRUE(memo->toPlainText().isEmpty());
 }
 

@@ -45,9 +45,8 @@ TEST(LogSave, FileHoldsExactlyTheTextWithCrLfLineEnds) {
     TMessageBoxRecorder boxes;
     LogThreeLines(f);
     // Text of the operator's own, outside ASCII, before the logged lines.
-    QTextCursor caret = f.Memo()->textCursor();
-    caret.movePosition(QTextCursor::Start);
-    caret.insertText(QStringLiteral("Probe ü 停止\n"));
+    f.Memo()->SetCaret(0);
+    f.Memo()->insertPlainText(QStringLiteral("Probe ü 停止\n"));
     const QString text = f.Text();
 
     const std::string path = dir.File("run1.log");

@@ -28,7 +28,7 @@ void Prepare(TLogFixture& f) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.Form()));
     f.Memo()->setFocus();
     f.Memo()->selectAll();
-    ASSERT_TRUE(f.Memo()->textCursor().hasSelection());
+    ASSERT_TRUE(f.Memo()->HasSelection());
     QGuiApplication::clipboard()->setText(QStringLiteral("clipboard mark"));
 }
 

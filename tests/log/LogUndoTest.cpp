@@ -20,18 +20,13 @@ public:
         Logged << f.Text();
         Memo()->setFocus();
     }
-    QPlainTextEdit* Memo() const { return f.Memo(); }
+    TLogMemo* Memo() const { return f.Memo(); }
     void Line() {
         const QString before = f.Text();
         f.Log->LogTick();
         Logged << f.Text().mid(before.size());
     }
-    void CaretAt(int position, int anchor = -1) {
-        QTextCursor caret = Memo()->textCursor();
-        caret.setPosition(anchor < 0 ? position : anchor);
-        caret.setPosition(position, QTextCursor::KeepAnchor);
-        Memo()->setTextCursor(caret);
-    }
+    void CaretAt(int position, int anchor = -1) { Memo()->SetCaret(position, anchor); }
     void Type(const QString& text) { QTest::keyClicks(Memo(), text); }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(Memo(), key, modifiers);
@@ -176,7 +171,7 @@ struct TContextMenuUse {
     bool Seen = false, UndoEnabled = false, RedoEnabled = false;
 };
 
-TContextMenuUse UseContextMenu(QPlainTextEdit* memo, const char* trigger) {
+TContextMenuUse UseContextMenu(TLogMemo* memo, const char* trigger) {
     TContextMenuUse use;
     QTimer::singleShot(50, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

@@ -1,0 +1,74 @@
+#include "log/LogLayout.h"
+
+#include <QFontMetricsF>
+#include <QTextOption>
+#include <algorithm>
+
+namespace {
+// Enough for several screens of lines; beyond it the layouts are made afresh as needed.
+constexpr size_t KeptLayouts = 512;
+} // namespace
+
+void TLogLayout::SetFont(const QFont& font) {
+    FFont = font;
+    FLayouts.clear();
+}
+
+void TLogLayout::SetWidth(qreal width) {
+    if (width == FWidth)
+        return;
+    FWidth = width;
+    FLayouts.clear();
+}
+
+void TLogLayout::Changed(qint64 line, bool onlyThatLine) {
+    if (onlyThatLine)
+        FLayouts.erase(line);
+    else
+        FLayouts.erase(FLayouts.lower_bound(line), FLayouts.end());
+}
+
+std::shared_ptr<QTextLayout> TLogLayout::Of(qint64 line) {
+    auto found = FLayouts.find(line);
+    if (found != FLayouts.end())
+        return found->second;
+    if (FLayouts.size() >= KeptLayouts)
+        FLayouts.clear();
+
+    auto layout = std::make_shared<QTextLayout>(FText.Line(line), FFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(80);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+        row.setLineWidth(FWidth);
+        row.setPosition(QPointF(0, y));
+        y += row.height();
+    }
+    layout->endLayout();
+    FLayouts.emplace(line, layout);
+    return layout;
+}
+
+qreal TLogLayout::Height(qint64 line) {
+    return HeightOf(*Of(line));
+}
+
+qreal TLogLayout::HeightOf(const QTextLayout& layout) {
+    if (layout.lineCount() == 0)
+        return QFontMetricsF(layout.font()).height();
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    return last.y() + last.height();
+}
+
+int TLogLayout::RowIndexAt(const QTextLayout& layout, int col) {
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine row = layout.lineAt(i);
+        if (col < row.textStart() + row.textLength())
+            return i;
+    }
+    return std::max(0, layout.lineCount() - 1);
+}

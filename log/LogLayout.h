@@ -1,0 +1,39 @@
+// The laid-out lines of the log window's text: only the lines the window looks at are laid out,
+// and only a few hundred are kept, whatever the length of the text.
+#pragma once
+
+#include "log/LogText.h"
+
+#include <QFont>
+#include <QTextLayout>
+#include <map>
+#include <memory>
+
+class TLogLayout {
+public:
+    explicit TLogLayout(const TLogText& text) : FText(text) {}
+
+    // Both forget every layout.
+    void SetFont(const QFont& font);
+    void SetWidth(qreal width);
+    qreal Width() const { return FWidth; }
+
+    // The text changed from line on; when only that line changed, the lines behind it keep
+    // their layouts.
+    void Changed(qint64 line, bool onlyThatLine);
+    void Clear() { FLayouts.clear(); }
+
+    // The line laid out in rows of the width, its first row at y 0. Shared, so that a layout
+    // in use outlives its place in the cache.
+    std::shared_ptr<QTextLayout> Of(qint64 line);
+    qreal Height(qint64 line);
+    // The row of a layout that holds column col (the last row for the line's end).
+    static int RowIndexAt(const QTextLayout& layout, int col);
+    static qreal HeightOf(const QTextLayout& layout);
+
+private:
+    const TLogText& FText;
+    QFont FFont;
+    qreal FWidth = 100;
+    std::map<qint64, std::shared_ptr<QTextLayout>> FLayouts;
+};
