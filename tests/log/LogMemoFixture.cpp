@@ -1,0 +1,102 @@
+#include "tests/log/LogMemoFixture.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+TMemoFixture::TMemoFixture(QSize size) : FMemo(std::make_unique<TLogMemo>(nullptr)) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    FMemo->setFont(font);
+    FMemo->resize(size);
+    FMemo->show();
+    FMemo->activateWindow();
+    if (!QTest::qWaitForWindowActive(FMemo.get()))
+        ADD_FAILURE() << "the memo's window did not become active";
+    FMemo->setFocus();
+}
+
+void TMemoFixture::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(FMemo.get(), key, modifiers);
+}
+
+void TMemoFixture::Type(const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(FMemo.get(), &press);
+        QApplication::sendEvent(FMemo.get(), &release);
+    }
+}
+
+QPoint TMemoFixture::PlaceOf(qint64 line, int col) {
+    const qint64 caret = Caret(), anchor = Anchor();
+    const QRect origin = RectAt(FMemo->Text().LineStart(line));
+    FMemo->SetCaret(caret, anchor);
+    const QFontMetricsF metrics(FMemo->font());
+    const qreal x = origin.left() + metrics.horizontalAdvance(FMemo->Text().Line(line).left(col));
+    return QPoint(int(x) + 2, origin.center().y());
+}
+
+void TMemoFixture::Click(QPoint at, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(View(), Qt::LeftButton, modifiers, at);
+}
+
+QRect TMemoFixture::RectAt(qint64 pos) {
+    FMemo->SetCaret(pos);
+    return FMemo->CaretRect();
+}
+
+QList<int> TMemoFixture::RowsOf(qint64 from, qint64 to) {
+    QList<int> rows;
+    for (qint64 pos = from; pos <= to; ++pos) {
+        const int top = RectAt(pos).top();
+        if (!rows.contains(top))
+            rows << top;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TMemoFixture::Pixels(const QImage& shot, QRect rect, QColor colour, bool same) {
+    int count = 0;
+    rect &= shot.rect();
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += (shot.pixelColor(x, y) == colour) == same;
+    return count;
+}
+
+QMap<QString, bool> TMemoFixture::UseMenu(const char* trigger) {
+    QMap<QString, bool> entries;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            entries.insert(a->objectName(), a->isEnabled());
+            if (trigger && a->objectName() == QLatin1String(trigger) && a->isEnabled())
+                chosen = a;
+        }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    // A menu the first look missed must not hold the test up.
+    QTimer::singleShot(3000, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    const QPoint at = View()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, View()->mapToGlobal(at));
+    QApplication::sendEvent(View(), &event);
+    return entries;
+}
