@@ -107,6 +107,7 @@ void TLogMemo::selectAll() {
 void TLogMemo::SetCaret(qint64 pos, qint64 anchor) {
     FCaret = std::clamp<qint64>(pos, 0, FText.Size());
     FAnchor = anchor < 0 ? FCaret : std::clamp<qint64>(anchor, 0, FText.Size());
+    FGoalX = -1; // up and down go on from here, not from the column they kept before
     FUndo.EndMerge();
     EnsureCaretVisible();
     RestartBlink();

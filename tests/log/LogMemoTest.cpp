@@ -432,9 +432,33 @@ TEST(LogMemoMouse, ClickBesideTheTextPutsTheCaretAtTheNearestEnd) {
     }
 }
 
+TEST(LogMemoMouse, ClickFocusesTheMemoAndUpDownThenGoFromTheColumnClicked) {
+    TMemoFixture m;
+    m.Append(Three);
+    m.Memo()->SetCaret(7);
+    m.Key(Qt::Key_Down);
+    m.Key(Qt::Key_Down);
+    ASSERT_EQ(m.Caret(), 21);
+    const QPoint at = m.PlaceOf(0, 2);
+    m.Memo()->clearFocus();
+    m.Click(at);
+    EXPECT_TRUE(m.Memo()->hasFocus());
+    ASSERT_EQ(m.Caret(), 2);
+    // The column the keys keep is the one clicked, not the one they kept before the click.
+    m.Key(Qt::Key_Down);
+    m.Key(Qt::Key_Down);
+    EXPECT_EQ(m.Caret(), 16);
+}
+
 TEST(LogMemoMouse, DragSelectsAndShiftClickExtends) {
     TMemoFixture m;
     m.Append(Digits);
+    m.Click(m.PlaceOf(1, 1));
+    m.Click(m.PlaceOf(0, 6), Qt::ShiftModifier);
+    EXPECT_EQ(m.Anchor(), 16);
+    EXPECT_EQ(m.Caret(), 6);
+    EXPECT_EQ(m.Memo()->SelectedText(), QStringLiteral("6789 abc\na"));
+
     const QPoint from = m.PlaceOf(0, 2), to = m.PlaceOf(1, 4);
     QTest::mousePress(m.View(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(m.View(), m.PlaceOf(0, 8));
