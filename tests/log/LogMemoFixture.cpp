@@ -72,7 +72,7 @@ int TMemoFixture::Pixels(const QImage& shot, QRect rect, QColor colour, bool sam
     return count;
 }
 
-QMap<QString, bool> TMemoFixture::UseMenu(const char* trigger) {
+QMap<QString, bool> UseMemoMenu(TLogMemo* memo, const char* trigger) {
     QMap<QString, bool> entries;
     QTimer::singleShot(50, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -95,8 +95,9 @@ QMap<QString, bool> TMemoFixture::UseMenu(const char* trigger) {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
     });
-    const QPoint at = View()->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, View()->mapToGlobal(at));
-    QApplication::sendEvent(View(), &event);
+    QWidget* view = memo->viewport();
+    const QPoint at = view->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &event);
     return entries;
 }

@@ -9,6 +9,10 @@
 #include <QScrollBar>
 #include <memory>
 
+// Opens a memo's context menu at its viewport's middle, notes every entry's enabled state by its
+// name and triggers the entry named trigger (when it is enabled).
+QMap<QString, bool> UseMemoMenu(TLogMemo* memo, const char* trigger = nullptr);
+
 class TMemoFixture {
 public:
     explicit TMemoFixture(QSize size = QSize(240, 180));
@@ -45,9 +49,9 @@ public:
     // Pixels that are not the background.
     int Ink(const QImage& shot, QRect rect) const { return Pixels(shot, rect, Base(), false); }
 
-    // Opens the context menu at the viewport's middle, notes every entry's enabled state by its
-    // name and triggers the entry named trigger (when it is enabled).
-    QMap<QString, bool> UseMenu(const char* trigger = nullptr);
+    QMap<QString, bool> UseMenu(const char* trigger = nullptr) {
+        return UseMemoMenu(Memo(), trigger);
+    }
 
 private:
     std::unique_ptr<TLogMemo> FMemo;
