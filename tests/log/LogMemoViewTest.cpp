@@ -222,6 +222,50 @@ TEST(LogMemoScroll, ScrollBarMovesTheViewAndAnAppendBringsItBack) {
     EXPECT_GE(BandOf(m, m.Memo()->Text().LineCount() - 2).first, 0);
 }
 
+TEST(LogMemoScroll, KeysClicksAndTypingInALongTextKeepTheCaretInView) {
+    TMemoFixture m;
+    AppendLogLines(m, 3000);
+    const TLogText& text = m.Memo()->Text();
+    const QPoint topLeft(1, 6);
+    const auto caretInView = [&] {
+        const QRect caret = m.Memo()->CaretRect();
+        return !caret.isEmpty() && caret.top() >= 0 && caret.bottom() <= m.View()->height();
+    };
+
+    // A click in the view at its end, where the top line may be cut: the character clicked.
+    const qint64 last = text.LineCount() - 2;
+    m.Click(m.PlaceOf(last, 4));
+    EXPECT_EQ(m.Caret(), text.LineStart(last) + 4);
+    EXPECT_EQ(m.Bar()->value(), m.Bar()->maximum());
+
+    m.Key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(m.Bar()->value(), 0);
+    EXPECT_EQ(m.Memo()->PositionAt(topLeft), 0);
+    m.Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(m.Bar()->value(), m.Bar()->maximum());
+    EXPECT_TRUE(caretInView());
+
+    // Typed text goes in at the caret, and the view goes back to it.
+    m.Memo()->SetCaret(text.LineStart(700) + 2);
+    m.Bar()->setValue(m.Bar()->maximum());
+    m.Type(QStringLiteral("x"));
+    EXPECT_EQ(text.Line(700),
+              LogLine(700).left(2) + QStringLiteral("x") + LogLine(700).chopped(2).mid(2));
+    EXPECT_TRUE(caretInView());
+    EXPECT_LE(std::abs(m.Bar()->value() - 700), m.Bar()->pageStep());
+
+    // Deleting everything takes the scroll range with it.
+    m.Key(Qt::Key_A, Qt::ControlModifier);
+    m.Key(Qt::Key_Delete);
+    EXPECT_TRUE(m.Text().isEmpty());
+    EXPECT_EQ(m.Bar()->maximum(), 0);
+    EXPECT_EQ(m.Bar()->value(), 0);
+    m.Type(QStringLiteral("a"));
+    EXPECT_TRUE(caretInView());
+    EXPECT_LT(m.Memo()->CaretRect().top(), 10);
+    EXPECT_GT(m.Ink(m.Shot(), QRect(0, 0, 30, 24)), 0);
+}
+
 TEST(LogMemoScroll, ResizeAtTheEndStaysAtTheEnd) {
     TMemoFixture m;
     AppendLogLines(m, 2000);
@@ -248,42 +292,47 @@ TEST(LogMemoScroll, AtTheMaximumAWrappedLastLineIsWhollyInView) {
         {"wrapped last line", longLine, 1},
         {"wrapped line before the empty last line", longLine + QStringLiteral("\r\n"), 2},
     };
-    for (const auto& c : cases) {
-        TMemoFixture m;
-        AppendLogLines(m, 50);
-        m.Append(c.tail);
-        const TLogText& text = m.Memo()->Text();
-        const qint64 line = text.LineCount() - c.fromEnd;
-        const int right = m.View()->width() - 2;
-        const int rowHeight = QFontMetrics(m.Memo()->font()).lineSpacing();
-        // The text's end: the top of the row it is on, when that row is wholly in view.
-        const auto endInView = [&] {
-            for (int y = 0; y < m.View()->height(); ++y)
-                if (m.Memo()->PositionAt(QPoint(right, y)) == text.Size())
-                    return y + rowHeight <= m.View()->height();
-            return false;
-        };
-        // The wrapped line, all of it: its first row below the view's top, its end above the
-        // bottom, and so the text's end as well.
-        const auto wholeInView = [&] {
-            const auto [top, bottom] = BandOf(m, line);
-            qint64 endTop = -1;
-            for (int y = 0; y < m.View()->height() && endTop < 0; ++y)
-                if (m.Memo()->PositionAt(QPoint(right, y)) == text.LineEnd(line))
-                    endTop = y;
-            return top > 0 && endTop >= 0 && endTop + rowHeight <= m.View()->height() &&
-                   endInView();
-        };
-        ASSERT_GE(m.RowsOf(text.LineStart(line), text.LineEnd(line)).size(), 4) << c.what;
-        m.Append(QString()); // back to the end after RowsOf moved the caret
-        ASSERT_EQ(m.Bar()->value(), m.Bar()->maximum()) << c.what;
-        EXPECT_TRUE(wholeInView()) << c.what << " after the append";
+    // Heights a few pixels apart, so that the last row meets the view's bottom at many places.
+    for (int height = 170; height < 190; height += 3)
+        for (const auto& c : cases) {
+            TMemoFixture m(QSize(240, height));
+            AppendLogLines(m, 50);
+            m.Append(c.tail);
+            const TLogText& text = m.Memo()->Text();
+            const qint64 line = text.LineCount() - c.fromEnd;
+            const int right = m.View()->width() - 2;
+            const int rowHeight = QFontMetrics(m.Memo()->font()).lineSpacing();
+            // The text's end: the top of the row it is on, when that row is wholly in view.
+            const auto endInView = [&] {
+                for (int y = 0; y < m.View()->height(); ++y)
+                    if (m.Memo()->PositionAt(QPoint(right, y)) == text.Size())
+                        return y + rowHeight <= m.View()->height();
+                return false;
+            };
+            // The wrapped line, all of it: its first row below the view's top, its end above the
+            // bottom, and so the text's end as well.
+            const auto wholeInView = [&] {
+                const auto [top, bottom] = BandOf(m, line);
+                qint64 endTop = -1;
+                for (int y = 0; y < m.View()->height() && endTop < 0; ++y)
+                    if (m.Memo()->PositionAt(QPoint(right, y)) == text.LineEnd(line))
+                        endTop = y;
+                return top > 0 && endTop >= 0 && endTop + rowHeight <= m.View()->height() &&
+                       endInView();
+            };
+            ASSERT_GE(m.RowsOf(text.LineStart(line), text.LineEnd(line)).size(), 4)
+                << c.what << " at height " << height;
+            m.Append(QString()); // back to the end after RowsOf moved the caret
+            ASSERT_EQ(m.Bar()->value(), m.Bar()->maximum()) << c.what << " at height " << height;
+            EXPECT_TRUE(wholeInView()) << c.what << " at height " << height << " after the append";
 
-        m.Bar()->setValue(m.Bar()->maximum() - 1);
-        EXPECT_FALSE(endInView()) << c.what << ": one line up, the end is out of view";
-        m.Bar()->setValue(m.Bar()->maximum());
-        EXPECT_TRUE(wholeInView()) << c.what << " with the scroll bar at its maximum";
-    }
+            m.Bar()->setValue(m.Bar()->maximum() - 1);
+            EXPECT_FALSE(endInView())
+                << c.what << " at height " << height << ": one line up, the end is out of view";
+            m.Bar()->setValue(m.Bar()->maximum());
+            EXPECT_TRUE(wholeInView())
+                << c.what << " at height " << height << " with the scroll bar at its maximum";
+        }
 }
 
 // --- painting -------------------------------------------------------------------------------
