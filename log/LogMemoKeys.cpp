@@ -49,14 +49,22 @@ constexpr Key Edits[] = {QKeySequence::Undo,
                          QKeySequence::InsertParagraphSeparator,
                          QKeySequence::InsertLineSeparator};
 
-// Text a key types: printable characters or a tab, and not a control combination.
+// Text a key types: printable characters or a tab, and not a control combination. A character
+// beyond the first plane comes as a surrogate pair and is judged as the one character it is.
 bool TypesText(const QKeyEvent* event) {
     const QString text = event->text();
     if (text.isEmpty())
         return false;
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == QLatin1Char('\t') || (c.isPrint() && c.category() != QChar::Other_Format);
-    });
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (c != U'\t' && (!QChar::isPrint(c) || QChar::category(c) == QChar::Other_Format))
+            return false;
+    }
+    return true;
 }
 
 } // namespace

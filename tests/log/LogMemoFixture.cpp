@@ -26,9 +26,10 @@ void TMemoFixture::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TMemoFixture::Type(const QString& text) {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    for (const char32_t code : text.toUcs4()) {
+        const QString ch = QString::fromUcs4(&code, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
         QApplication::sendEvent(FMemo.get(), &press);
         QApplication::sendEvent(FMemo.get(), &release);
     }

@@ -27,8 +27,8 @@ public:
     // The program's side: text appended as the log appends its lines.
     void Append(const QString& text) { FMemo->AppendLine(text); }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // One key press per character with the character as its text, as a keyboard layout or an
-    // input method delivers it.
+    // One key press per character (a surrogate pair is one) with the character as its text, as
+    // a keyboard layout delivers it.
     void Type(const QString& text);
 
     // Where character col of line is painted, from the line's own start and the font's

@@ -367,10 +367,14 @@ TEST(LogMemoKeys, CharactersTypedInAndBeyondLatin1GoInAtTheCaret) {
     const struct {
         const char* what;
         QString typed;
+        QString afterBackspace;
     } cases[] = {
-        {"Latin-1", QStringLiteral("\u00FC\u00E9\u00B0")},
-        {"beyond Latin-1", QStringLiteral("\u505C\u6B62")},
-        {"both", QStringLiteral("\u00FC\u505C")},
+        {"Latin-1", QStringLiteral("\u00FC\u00E9\u00B0"), QStringLiteral("\u00FC\u00E9")},
+        {"beyond Latin-1", QStringLiteral("\u505C\u6B62"), QStringLiteral("\u505C")},
+        {"both", QStringLiteral("\u00FC\u505C"), QStringLiteral("\u00FC")},
+        // A character beyond the first plane arrives as one key with two UTF-16 units.
+        {"beyond the first plane", QStringLiteral("a\U0001F600\U00020BB7"),
+         QStringLiteral("a\U0001F600")},
     };
     for (const auto& c : cases) {
         TMemoFixture m;
@@ -381,8 +385,12 @@ TEST(LogMemoKeys, CharactersTypedInAndBeyondLatin1GoInAtTheCaret) {
             << c.what;
         EXPECT_EQ(m.Caret(), 9 + c.typed.size()) << c.what;
         m.Key(Qt::Key_Backspace);
-        EXPECT_EQ(m.Text(), QStringLiteral("12:00:00 ") + c.typed.left(c.typed.size() - 1) +
-                                QStringLiteral("0V\nnext"))
+        EXPECT_EQ(m.Text(),
+                  QStringLiteral("12:00:00 ") + c.afterBackspace + QStringLiteral("0V\nnext"))
+            << c.what;
+        m.Key(Qt::Key_Left);
+        EXPECT_EQ(m.Caret(),
+                  9 + c.afterBackspace.size() - (c.afterBackspace.back().isLowSurrogate() ? 2 : 1))
             << c.what;
     }
 }
