@@ -388,10 +388,10 @@ TEST(LogMemoKeys, CharactersTypedInAndBeyondLatin1GoInAtTheCaret) {
         EXPECT_EQ(m.Text(),
                   QStringLiteral("12:00:00 ") + c.afterBackspace + QStringLiteral("0V\nnext"))
             << c.what;
+        // Left steps over the whole last character, both units of a pair.
+        const int lastUnits = c.afterBackspace.back().isLowSurrogate() ? 2 : 1;
         m.Key(Qt::Key_Left);
-        EXPECT_EQ(m.Caret(),
-                  9 + c.afterBackspace.size() - (c.afterBackspace.back().isLowSurrogate() ? 2 : 1))
-            << c.what;
+        EXPECT_EQ(m.Caret(), 9 + c.afterBackspace.size() - lastUnits) << c.what;
     }
 }
 
