@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 TMemoFixture::TMemoFixture(QSize size) : FMemo(std::make_unique<TLogMemo>(nullptr)) {
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font(QStringLiteral("Liberation Sans")); // installed with the program
     font.setPixelSize(14);
     FMemo->setFont(font);
     FMemo->resize(size);

@@ -11,7 +11,8 @@
 namespace {
 
 const QString Words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa "
-                                     "lambda mu nu xi omicron pi rho sigma tau");
+                                     "lambda mu nu xi omicron pi rho sigma tau upsilon phi chi "
+                                     "psi omega");
 
 // --- wrapping -------------------------------------------------------------------------------
 
@@ -26,20 +27,20 @@ TEST(LogMemoWrap, LongTypedLineWrapsAtBlanksWithinTheWidth) {
     // row is lower than the one before.
     m.Key(Qt::Key_Home, Qt::ControlModifier);
     int lastTop = -1;
-    int rows = 0;
-    for (; rows < 20; ++rows) {
+    int row = 0;
+    for (; row < 20; ++row) {
         m.Key(Qt::Key_End);
         const QRect caret = m.Memo()->CaretRect();
         ASSERT_FALSE(caret.isEmpty());
-        EXPECT_GT(caret.top(), lastTop) << "row " << rows;
-        EXPECT_LE(caret.right(), m.View()->width()) << "row " << rows;
+        EXPECT_GT(caret.top(), lastTop) << "row " << row;
+        EXPECT_LE(caret.right(), m.View()->width()) << "row " << row;
         lastTop = caret.top();
         if (m.Caret() == Words.size())
             break;
-        EXPECT_EQ(Words.at(m.Caret()), QLatin1Char(' ')) << "row " << rows << " ends in a word";
+        EXPECT_EQ(Words.at(m.Caret()), QLatin1Char(' ')) << "row " << row << " ends in a word";
         m.Key(Qt::Key_Down);
     }
-    EXPECT_GE(rows, 3);
+    EXPECT_GE(row, 2) << "fewer than three rows";
     EXPECT_EQ(m.Caret(), Words.size());
 
     for (qint64 pos = 0; pos <= Words.size(); ++pos)

@@ -282,8 +282,10 @@ TEST(LogMemoScroll, ResizeAtTheEndStaysAtTheEnd) {
 }
 
 TEST(LogMemoScroll, AtTheMaximumAWrappedLastLineIsWhollyInView) {
-    const QString longLine = QStringLiteral("note: alpha beta gamma delta epsilon zeta eta "
-                                            "theta iota kappa lambda mu nu xi omicron pi");
+    const QString longLine =
+        QStringLiteral("note: alpha beta gamma delta epsilon zeta eta "
+                       "theta iota kappa lambda mu nu xi omicron pi rho sigma tau "
+                       "upsilon phi chi psi omega");
     const struct {
         const char* what;
         QString tail; // appended after the log lines
