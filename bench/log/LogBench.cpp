@@ -116,11 +116,12 @@ int main(int argc, char** argv) {
     std::printf("total time:                    %.3f s (%.2f us per line)\n", totalNs / 1e9,
                 totalNs / 1000.0 / Lines);
     std::printf("RSS growth:                    %.1f MiB\n", (rssAfter - rssBefore) / 1048576.0);
-    // The line's own bytes: its characters and its line break, as the window holds them (UTF-16).
+    // The line's own bytes: its characters and its CR LF, as the saved file holds them (the
+    // smallest fair count: in UTF-16, as Qt's text controls hold text, they would be twice that).
     const int lastBreak = int(text.lastIndexOf(QLatin1Char('\n')));
     const int chars = lastBreak - int(text.lastIndexOf(QLatin1Char('\n'), lastBreak - 1)) - 1;
     const double perLine = double(rssAfter - rssBefore) / Lines;
-    const int own = int(sizeof(QChar)) * (chars + 1);
+    const int own = chars + 2;
     std::printf("memory per line:               %.0f bytes (line text %d chars)\n", perLine, chars);
     std::printf("beyond the line's own bytes:   %.0f bytes (own %d; target at most 64)\n",
                 perLine - own, own);
