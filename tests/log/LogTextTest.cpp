@@ -285,6 +285,13 @@ TEST(LogText, ReadsBeyondTheTextAreCutToIt) {
     EXPECT_EQ(store.Mid(9999, 5), QString());
     EXPECT_EQ(store.Mid(size - 3, Far), L1.right(3));
     EXPECT_EQ(store.Mid(2, -4), QString());
+    // A range that begins before the text keeps only its part inside it.
+    EXPECT_EQ(store.Mid(-2, 5), L1.left(3));
+    EXPECT_EQ(store.Mid(-1, Far), L1);
+    EXPECT_EQ(store.Mid(-Far, Far), QString());
+    EXPECT_EQ(store.Mid(-5, 3), QString());
+    store.Replace(-2, 5, QStringLiteral("x"));
+    EXPECT_EQ(store.Text(), QStringLiteral("x") + L1.mid(3));
 }
 
 // Random edits of every kind against the plain string, with a seed of its own so that a
