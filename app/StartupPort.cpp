@@ -10,9 +10,3 @@ std::string TransferErrorText(const std::string& portName, const TOpenFailure& f
         text += "\n" + PermissionHint(failure.devicePath, portName);
     return text;
 }
-
-std::string ProbeStartupPort(const std::string& portName, const std::string& devDir,
-                             const comm::TDeviceCheck& check) {
-    const auto refused = TPortConnection::Probe(portName, {devDir, check});
-    return refused ? TransferErrorText(portName, *refused) : std::string();
-}

@@ -270,9 +270,13 @@ QRect TLogMemo::CaretRect() {
 
 qint64 TLogMemo::PositionAt(QPoint point) {
     qreal y = Margin - FTopOffset;
+    qint64 first = FTopLine;
+    // Above the view (a selection dragged upwards): the line there, so the view follows.
+    while (point.y() < y && first > 0)
+        y -= FLayout.Height(--first);
     if (point.y() < y)
-        return FText.LineStart(FTopLine);
-    for (qint64 line = FTopLine; line < FText.LineCount(); ++line) {
+        return 0;
+    for (qint64 line = first; line < FText.LineCount(); ++line) {
         const std::shared_ptr<QTextLayout> layout = FLayout.Of(line);
         const qreal height = TLogLayout::HeightOf(*layout);
         if (point.y() < y + height || line + 1 == FText.LineCount()) {

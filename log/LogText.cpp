@@ -1,11 +1,23 @@
 #include "log/LogText.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace {
 
 bool FitsBytes(const QString& text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+// The part of pos..pos+count that lies in 0..size, as a start and a count; a start before 0
+// shortens the range, and no sum overflows.
+std::pair<qint64, qint64> Cut(qint64 pos, qint64 count, qint64 size) {
+    const qint64 from = std::clamp<qint64>(pos, 0, size);
+    if (count <= 0)
+        return {from, 0};
+    const qint64 to = pos > size - count ? size : std::max<qint64>(pos + count, 0);
+    return {from, std::max<qint64>(to - from, 0)};
 }
 
 } // namespace
@@ -39,16 +51,14 @@ QChar TLogText::At(qint64 pos) const {
 }
 
 QString TLogText::Mid(qint64 pos, qint64 count) const {
-    pos = std::clamp<qint64>(pos, 0, Size());
-    count = std::clamp<qint64>(count, 0, Size() - pos);
+    std::tie(pos, count) = Cut(pos, count, Size());
     if (FWide)
         return FText.mid(pos, count);
     return QString::fromLatin1(FBytes.constData() + pos, count);
 }
 
 void TLogText::Replace(qint64 pos, qint64 count, const QString& given) {
-    pos = std::clamp<qint64>(pos, 0, Size());
-    count = std::clamp<qint64>(count, 0, Size() - pos);
+    std::tie(pos, count) = Cut(pos, count, Size());
     const QString text = PlainBreaks(given);
     if (!FWide && !FitsBytes(text))
         Widen();

@@ -1,20 +1,24 @@
 // Appending log lines: does a line cost the same with a million lines in the window as with the
 // first thousand, and what does a line cost in memory beyond its own text?
+#include "log/LogFile.h"
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,13 @@ long long Rss() {
     long long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+qint64 Median(std::vector<qint64> values) {
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -59,10 +70,14 @@ int main(int argc, char** argv) {
     QElapsedTimer total;
     total.start();
     qint64 firstBlockNs = 0, lastBlockNs = 0;
-    QElapsedTimer block;
+    // Each line of the first and the last block on its own too: their medians are not moved by
+    // another program taking the processor for a moment, as a block's sum is on a shared machine.
+    std::vector<qint64> firstLines, lastLines;
+    QElapsedTimer block, one;
     for (int i = 0; i < Lines; ++i) {
         if (i % Block == 0)
             block.start();
+        one.start();
         // "hh:mm:ss NNNV": every line 13 characters, the log's lines for three-digit readings.
         TReading reading;
         reading.time = TReading::Clock::now();
@@ -72,6 +87,10 @@ int main(int argc, char** argv) {
         log.LogTick();
         if ((i + 1) % PumpEvery == 0)
             QCoreApplication::processEvents();
+        if (i < Block)
+            firstLines.push_back(one.nsecsElapsed());
+        else if (i >= Lines - Block)
+            lastLines.push_back(one.nsecsElapsed());
         if ((i + 1) % Block == 0) {
             if (i + 1 == Block)
                 firstBlockNs = block.nsecsElapsed();
@@ -83,7 +102,6 @@ int main(int argc, char** argv) {
     const qint64 totalNs = total.nsecsElapsed();
     const long long rssAfter = Rss();
 
-    // Logged lines share text blocks, so lines are counted in the text, not in blocks.
     const QString text = log.Form()->Memo1->toPlainText();
     const int lines = int(text.count(QLatin1Char('\n')));
     const double firstUs = firstBlockNs / 1000.0 / Block;
@@ -92,16 +110,37 @@ int main(int argc, char** argv) {
     std::printf("time per line, first 1,000:    %.2f us\n", firstUs);
     std::printf("time per line, last 1,000:     %.2f us\n", lastUs);
     std::printf("last / first:                  %.2fx (target at most 1.2x)\n", lastUs / firstUs);
+    const double firstMedian = Median(firstLines) / 1000.0, lastMedian = Median(lastLines) / 1000.0;
+    std::printf("median line, first / last:     %.2f / %.2f us, last / first %.2fx\n", firstMedian,
+                lastMedian, lastMedian / firstMedian);
     std::printf("total time:                    %.3f s (%.2f us per line)\n", totalNs / 1e9,
                 totalNs / 1000.0 / Lines);
     std::printf("RSS growth:                    %.1f MiB\n", (rssAfter - rssBefore) / 1048576.0);
-    // The line's own bytes: its characters and its line break, as the window holds them (UTF-16).
+    // The line's own bytes: its characters and its CR LF, as the saved file holds them (the
+    // smallest fair count: in UTF-16, as Qt's text controls hold text, they would be twice that).
     const int lastBreak = int(text.lastIndexOf(QLatin1Char('\n')));
     const int chars = lastBreak - int(text.lastIndexOf(QLatin1Char('\n'), lastBreak - 1)) - 1;
     const double perLine = double(rssAfter - rssBefore) / Lines;
-    const int own = int(sizeof(QChar)) * (chars + 1);
+    const int own = chars + 2;
     std::printf("memory per line:               %.0f bytes (line text %d chars)\n", perLine, chars);
     std::printf("beyond the line's own bytes:   %.0f bytes (own %d; target at most 64)\n",
                 perLine - own, own);
-    return 0;
+
+    // Save writes the window's text, every line break as CR LF, whatever its length.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.log"));
+    QElapsedTimer save;
+    save.start();
+    WriteLogFile(QFile::encodeName(path).toStdString(),
+                 LogFileBytes(log.Form()->Memo1->toPlainText()));
+    const qint64 saveNs = save.nsecsElapsed();
+    QFile saved(path);
+    saved.open(QIODevice::ReadOnly);
+    QByteArray expected = text.toLatin1();
+    expected.replace("\n", "\r\n");
+    const bool same = saved.readAll() == expected;
+    std::printf(
+        "save:                          %.1f MB in %.0f ms, file is the window's text: %s\n",
+        saved.size() / 1e6, saveNs / 1e6, same ? "yes" : "NO");
+    return same ? 0 : 1;
 }

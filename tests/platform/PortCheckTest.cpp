@@ -26,6 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the operator is told at start-up about a port: empty when it can be opened now, else its
+// "Transfer error" text, from the probe the start-up runs.
+std::string ProbeStartupPort(const std::string& portName, const std::string& devDir = "/dev",
+                             const comm::TDeviceCheck& check = {}) {
+    const auto refused = TPortConnection::Probe(portName, {devDir, check});
+    return refused ? TransferErrorText(portName, *refused) : std::string();
+}
+
 // A pseudo-terminal whose master this test keeps; the slave is free for the probes.
 class TPty {
 public:
