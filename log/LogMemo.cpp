@@ -271,11 +271,12 @@ QRect TLogMemo::CaretRect() {
 qint64 TLogMemo::PositionAt(QPoint point) {
     qreal y = Margin - FTopOffset;
     qint64 first = FTopLine;
-    // Above the view (a selection dragged upwards): the line there, so the view follows.
-    while (point.y() < y && first > 0)
+    // Above the view (a selection dragged upwards): the line there, so the view follows. The
+    // blank margin above the first line shown is inside the view and belongs to that line.
+    while (point.y() < std::min<qreal>(y, 0) && first > 0)
         y -= FLayout.Height(--first);
     if (point.y() < y)
-        return 0;
+        return FText.LineStart(first);
     for (qint64 line = first; line < FText.LineCount(); ++line) {
         const std::shared_ptr<QTextLayout> layout = FLayout.Of(line);
         const qreal height = TLogLayout::HeightOf(*layout);

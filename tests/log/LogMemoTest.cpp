@@ -219,6 +219,14 @@ TEST(LogMemoKeys, EditingKeysJoinSplitAndDelete) {
          QStringLiteral("ad"),
          1,
          -1},
+        {"Tab types a tab",
+         QStringLiteral("abcd"),
+         2,
+         -1,
+         {{Qt::Key_Tab}},
+         QStringLiteral("ab\tcd"),
+         3,
+         -1},
         {"Enter inserts a line break",
          QStringLiteral("abcd"),
          2,
@@ -491,6 +499,30 @@ TEST(LogMemoMouse, DragSelectsAndShiftClickExtends) {
     m.Click(m.PlaceOf(1, 2));
     EXPECT_FALSE(m.Memo()->HasSelection());
     EXPECT_EQ(m.Caret(), 17);
+}
+
+TEST(LogMemoMouse, TheMarginAboveTheFirstLineIsItsOwnAndADragAboveTheViewScrollsUp) {
+    TMemoFixture m;
+    QString text;
+    for (int i = 0; i < 100; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    m.Append(text);
+    const TLogText& t = m.Memo()->Text();
+    m.Bar()->setValue(10);
+    // The blank space above the first line shown: a click there stays in that line.
+    m.Click(QPoint(20, 1));
+    EXPECT_EQ(t.LineOf(m.Caret()), 10);
+    EXPECT_EQ(m.Bar()->value(), 10);
+
+    // A drag from a line in view to above the view selects up into the lines there.
+    const QPoint from = m.PlaceOf(12, 2);
+    QTest::mousePress(m.View(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(m.View(), QPoint(from.x(), -30));
+    QTest::mouseRelease(m.View(), Qt::LeftButton, Qt::NoModifier, QPoint(from.x(), -30));
+    EXPECT_EQ(m.Anchor(), t.LineStart(12) + 2);
+    EXPECT_LT(t.LineOf(m.Caret()), 10);
+    EXPECT_LT(m.Bar()->value(), 10);
+    EXPECT_FALSE(m.Memo()->CaretRect().isEmpty());
 }
 
 TEST(LogMemoMouse, DoubleClickSelectsTheWordUnderThePointer) {
