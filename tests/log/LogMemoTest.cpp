@@ -14,6 +14,14 @@ const QString Words = QStringLiteral("alpha beta gamma delta epsilon zeta eta th
                                      "lambda mu nu xi omicron pi rho sigma tau upsilon phi chi "
                                      "psi omega");
 
+// "line 0" to "line count-1", each ended by a break.
+QString NumberedLines(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    return text;
+}
+
 // --- wrapping -------------------------------------------------------------------------------
 
 TEST(LogMemoWrap, LongTypedLineWrapsAtBlanksWithinTheWidth) {
@@ -329,10 +337,7 @@ TEST(LogMemoKeys, HomeAndEndStayOnTheirWrappedRow) {
 
 TEST(LogMemoKeys, PageDownAndPageUpMoveAPageOfLinesAndKeepTheCaretInView) {
     TMemoFixture m;
-    QString text;
-    for (int i = 0; i < 300; ++i)
-        text += QStringLiteral("line %1\n").arg(i);
-    m.Append(text);
+    m.Append(NumberedLines(300));
     m.Key(Qt::Key_Home, Qt::ControlModifier);
     ASSERT_EQ(m.Bar()->value(), 0);
     const int lineHeight = QFontMetrics(m.Memo()->font()).lineSpacing();
@@ -503,10 +508,7 @@ TEST(LogMemoMouse, DragSelectsAndShiftClickExtends) {
 
 TEST(LogMemoMouse, TheMarginAboveTheFirstLineIsItsOwnAndADragAboveTheViewScrollsUp) {
     TMemoFixture m;
-    QString text;
-    for (int i = 0; i < 100; ++i)
-        text += QStringLiteral("line %1\n").arg(i);
-    m.Append(text);
+    m.Append(NumberedLines(100));
     const TLogText& t = m.Memo()->Text();
     m.Bar()->setValue(10);
     // The blank space above the first line shown: a click there stays in that line.
