@@ -25,13 +25,20 @@ void TMemoFixture::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(FMemo.get(), key, modifiers);
 }
 
-void TMemoFixture::Type(const QString& text) {
+QString NumberedLines(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    return text;
+}
+
+void TypeInto(QWidget* widget, const QString& text) {
     for (const char32_t code : text.toUcs4()) {
         const QString ch = QString::fromUcs4(&code, 1);
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
-        QApplication::sendEvent(FMemo.get(), &press);
-        QApplication::sendEvent(FMemo.get(), &release);
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
     }
 }
 

@@ -9,6 +9,16 @@
 #include <QScrollBar>
 #include <memory>
 
+// Lines whose digits stand at the same places on screen, around a short line.
+inline const QString DigitLines = QStringLiteral("0123456789\nab\n0123456789");
+
+// "line 0" to "line count-1", each ended by a break.
+QString NumberedLines(int count);
+
+// One key press per character (a surrogate pair is one) with the character as its text, as a
+// keyboard layout delivers it.
+void TypeInto(QWidget* widget, const QString& text);
+
 // Opens a memo's context menu at its viewport's middle, notes every entry's enabled state by its
 // name and triggers the entry named trigger (when it is enabled).
 QMap<QString, bool> UseMemoMenu(TLogMemo* memo, const char* trigger = nullptr);
@@ -27,9 +37,7 @@ public:
     // The program's side: text appended as the log appends its lines.
     void Append(const QString& text) { FMemo->AppendLine(text); }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // One key press per character (a surrogate pair is one) with the character as its text, as
-    // a keyboard layout delivers it.
-    void Type(const QString& text);
+    void Type(const QString& text) { TypeInto(Memo(), text); }
 
     // Where character col of line is painted, from the line's own start and the font's
     // advances: a point a little inside the character's left edge, at its row's middle. For

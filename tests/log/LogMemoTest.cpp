@@ -1,5 +1,5 @@
-// The log window's text control as the operator meets it: wrapping at its width, the keys, the
-// mouse, the clipboard and its context menu, scrolling with the newest line, and what it paints.
+// The log window's text control as the operator meets it: wrapping at its width and the keys.
+#include "tests/log/LogFixture.h"
 #include "tests/log/LogMemoFixture.h"
 
 #include <QApplication>
@@ -13,14 +13,6 @@ namespace {
 const QString Words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa "
                                      "lambda mu nu xi omicron pi rho sigma tau upsilon phi chi "
                                      "psi omega");
-
-// "line 0" to "line count-1", each ended by a break.
-QString NumberedLines(int count) {
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += QStringLiteral("line %1\n").arg(i);
-    return text;
-}
 
 // --- wrapping -------------------------------------------------------------------------------
 
@@ -89,6 +81,42 @@ TEST(LogMemoWrap, RowsFollowTheWidthAfterAResize) {
     EXPECT_EQ(m.Text(), Words);
 }
 
+TEST(LogMemoWrap, InTheLogWindowATypedLineWrapsOnScreenAndIsSavedAsOneLine) {
+    TLocaleEnv locale("C.UTF-8");
+    ASSERT_TRUE(locale.Available());
+    TTempDir dir(false);
+    TLogFixture f;
+    f.N3->trigger();
+    f.N8->trigger();
+    TLogMemo* memo = f.Memo();
+    memo->setFocus();
+    memo->SetCaret(0);
+    TypeInto(memo, Words);
+    QTest::keyClick(memo, Qt::Key_Return);
+    const QString logged = f.Lines().value(1);
+    ASSERT_EQ(f.Text(), Words + QStringLiteral("\n") + logged + QStringLiteral("\n"));
+
+    EXPECT_FALSE(memo->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(memo->verticalScrollBar()->isVisible());
+    QList<int> rows;
+    for (qint64 pos = 0; pos <= Words.size(); ++pos) {
+        memo->SetCaret(pos);
+        const QRect caret = memo->CaretRect();
+        ASSERT_LE(caret.right(), memo->viewport()->width()) << "position " << pos;
+        if (!rows.contains(caret.top()))
+            rows << caret.top();
+    }
+    EXPECT_GE(rows.size(), 4);
+
+    // The rows are the window's; the file has the line as it was typed.
+    const std::string path = dir.File("wrapped.log");
+    auto dialog = TSaveDialogDriver::Accept(QString::fromStdString(path));
+    f.Save1->trigger();
+    ASSERT_TRUE(dialog.Seen());
+    EXPECT_EQ(ReadFileBytes(path),
+              (Words + QStringLiteral("\r\n") + logged + QStringLiteral("\r\n")).toStdString());
+}
+
 // --- keys -----------------------------------------------------------------------------------
 
 struct TPress {
@@ -105,8 +133,6 @@ struct TKeyCase {
     qint64 wantCaret, wantAnchor; // wantAnchor -1: the caret's place
 };
 
-const QString Three = QStringLiteral("0123456789\nab\n0123456789");
-
 void RunKeyCases(const std::vector<TKeyCase>& cases) {
     for (const TKeyCase& c : cases) {
         TMemoFixture m;
@@ -121,184 +147,64 @@ void RunKeyCases(const std::vector<TKeyCase>& cases) {
 }
 
 TEST(LogMemoKeys, CaretMovesOverLineBreaksAndKeepsItsColumn) {
-    const auto shift = Qt::ShiftModifier;
-    const auto ctrl = Qt::ControlModifier;
+    const auto sh = Qt::ShiftModifier;
+    const auto ctl = Qt::ControlModifier;
+    const QString& t = DigitLines;
+    const QString w = QStringLiteral("alpha beta");
     RunKeyCases({
-        {"Right at a line's end", Three, 10, -1, {{Qt::Key_Right}}, Three, 11, -1},
-        {"Left at a line's start", Three, 11, -1, {{Qt::Key_Left}}, Three, 10, -1},
-        {"Right at the text's end", Three, 24, -1, {{Qt::Key_Right}}, Three, 24, -1},
-        {"Left at the text's start", Three, 0, -1, {{Qt::Key_Left}}, Three, 0, -1},
-        {"Down onto a shorter line", Three, 7, -1, {{Qt::Key_Down}}, Three, 13, -1},
-        {"Down, Down keeps the column",
-         Three,
-         7,
-         -1,
-         {{Qt::Key_Down}, {Qt::Key_Down}},
-         Three,
-         21,
-         -1},
-        {"Up, Up keeps the column", Three, 21, -1, {{Qt::Key_Up}, {Qt::Key_Up}}, Three, 7, -1},
-        {"Up on the first line", Three, 4, -1, {{Qt::Key_Up}}, Three, 0, -1},
-        {"Down on the last line", Three, 18, -1, {{Qt::Key_Down}}, Three, 24, -1},
-        {"Home", Three, 17, -1, {{Qt::Key_Home}}, Three, 14, -1},
-        {"End", Three, 17, -1, {{Qt::Key_End}}, Three, 24, -1},
-        {"Ctrl+Home", Three, 17, -1, {{Qt::Key_Home, ctrl}}, Three, 0, -1},
-        {"Ctrl+End", Three, 3, -1, {{Qt::Key_End, ctrl}}, Three, 24, -1},
-        {"Right collapses a selection to its end", Three, 2, 6, {{Qt::Key_Right}}, Three, 6, -1},
-        {"Left collapses a selection to its start", Three, 6, 2, {{Qt::Key_Left}}, Three, 2, -1},
-        {"Shift+Right selects",
-         Three,
-         9,
-         -1,
-         {{Qt::Key_Right, shift}, {Qt::Key_Right, shift}},
-         Three,
-         11,
-         9},
-        {"Shift+Left over a break", Three, 11, -1, {{Qt::Key_Left, shift}}, Three, 10, 11},
-        {"Shift+Down keeps the column",
-         Three,
-         7,
-         -1,
-         {{Qt::Key_Down, shift}, {Qt::Key_Down, shift}},
-         Three,
-         21,
-         7},
-        {"Shift+Up", Three, 21, -1, {{Qt::Key_Up, shift}}, Three, 13, 21},
-        {"Shift+End", Three, 3, -1, {{Qt::Key_End, shift}}, Three, 10, 3},
-        {"Shift+Home", Three, 17, -1, {{Qt::Key_Home, shift}}, Three, 14, 17},
-        {"Shift+Ctrl+End", Three, 3, -1, {{Qt::Key_End, shift | ctrl}}, Three, 24, 3},
-        {"Shift+Ctrl+Home", Three, 17, -1, {{Qt::Key_Home, shift | ctrl}}, Three, 0, 17},
-        {"Ctrl+Right goes by words",
-         QStringLiteral("alpha beta"),
-         0,
-         -1,
-         {{Qt::Key_Right, ctrl}},
-         QStringLiteral("alpha beta"),
-         6,
-         -1},
-        {"Ctrl+Left goes by words",
-         QStringLiteral("alpha beta"),
-         10,
-         -1,
-         {{Qt::Key_Left, ctrl}},
-         QStringLiteral("alpha beta"),
-         6,
-         -1},
+        {"Right at a line's end", t, 10, -1, {{Qt::Key_Right}}, t, 11, -1},
+        {"Left at a line's start", t, 11, -1, {{Qt::Key_Left}}, t, 10, -1},
+        {"Right at the text's end", t, 24, -1, {{Qt::Key_Right}}, t, 24, -1},
+        {"Left at the text's start", t, 0, -1, {{Qt::Key_Left}}, t, 0, -1},
+        {"Down onto a shorter line", t, 7, -1, {{Qt::Key_Down}}, t, 13, -1},
+        {"Down, Down keeps the column", t, 7, -1, {{Qt::Key_Down}, {Qt::Key_Down}}, t, 21, -1},
+        {"Up, Up keeps the column", t, 21, -1, {{Qt::Key_Up}, {Qt::Key_Up}}, t, 7, -1},
+        {"Up on the first line", t, 4, -1, {{Qt::Key_Up}}, t, 0, -1},
+        {"Down on the last line", t, 18, -1, {{Qt::Key_Down}}, t, 24, -1},
+        {"Home", t, 17, -1, {{Qt::Key_Home}}, t, 14, -1},
+        {"End", t, 17, -1, {{Qt::Key_End}}, t, 24, -1},
+        {"Ctrl+Home", t, 17, -1, {{Qt::Key_Home, ctl}}, t, 0, -1},
+        {"Ctrl+End", t, 3, -1, {{Qt::Key_End, ctl}}, t, 24, -1},
+        {"Right collapses a selection to its end", t, 2, 6, {{Qt::Key_Right}}, t, 6, -1},
+        {"Left collapses a selection to its start", t, 6, 2, {{Qt::Key_Left}}, t, 2, -1},
+        {"Shift+Right selects", t, 9, -1, {{Qt::Key_Right, sh}, {Qt::Key_Right, sh}}, t, 11, 9},
+        {"Shift+Left over a break", t, 11, -1, {{Qt::Key_Left, sh}}, t, 10, 11},
+        {"Shift+Down, Down", t, 7, -1, {{Qt::Key_Down, sh}, {Qt::Key_Down, sh}}, t, 21, 7},
+        {"Shift+Up", t, 21, -1, {{Qt::Key_Up, sh}}, t, 13, 21},
+        {"Shift+End", t, 3, -1, {{Qt::Key_End, sh}}, t, 10, 3},
+        {"Shift+Home", t, 17, -1, {{Qt::Key_Home, sh}}, t, 14, 17},
+        {"Shift+Ctrl+End", t, 3, -1, {{Qt::Key_End, sh | ctl}}, t, 24, 3},
+        {"Shift+Ctrl+Home", t, 17, -1, {{Qt::Key_Home, sh | ctl}}, t, 0, 17},
+        {"Ctrl+Right goes by words", w, 0, -1, {{Qt::Key_Right, ctl}}, w, 6, -1},
+        {"Ctrl+Left goes by words", w, 10, -1, {{Qt::Key_Left, ctl}}, w, 6, -1},
     });
 }
 
 TEST(LogMemoKeys, EditingKeysJoinSplitAndDelete) {
-    const auto ctrl = Qt::ControlModifier;
-    const QString ab = QStringLiteral("ab\ncd");
-    const QString words = QStringLiteral("alpha beta gamma");
+    const auto ctl = Qt::ControlModifier;
+    const auto bs = Qt::Key_Backspace, del = Qt::Key_Delete;
+    const QString ab = QStringLiteral("ab\ncd"), abcd = QStringLiteral("abcd");
+    const QString ad = QStringLiteral("ad"), abXX = QStringLiteral("abXXcd");
+    const QString w = QStringLiteral("alpha beta gamma");
+    const QString w2 = QStringLiteral("alpha beta "), wta = QStringLiteral("alpha ta gamma");
+    const QString bg = QStringLiteral("beta gamma");
     RunKeyCases({
-        {"Backspace at a line's start joins",
-         ab,
-         3,
-         -1,
-         {{Qt::Key_Backspace}},
-         QStringLiteral("abcd"),
-         2,
-         -1},
-        {"Delete at a line's end joins",
-         ab,
-         2,
-         -1,
-         {{Qt::Key_Delete}},
-         QStringLiteral("abcd"),
-         2,
-         -1},
-        {"Backspace at the text's start", ab, 0, -1, {{Qt::Key_Backspace}}, ab, 0, -1},
-        {"Delete at the text's end", ab, 5, -1, {{Qt::Key_Delete}}, ab, 5, -1},
-        {"Backspace in a line", ab, 2, -1, {{Qt::Key_Backspace}}, QStringLiteral("a\ncd"), 1, -1},
-        {"Delete takes the selection across the break",
-         ab,
-         4,
-         1,
-         {{Qt::Key_Delete}},
-         QStringLiteral("ad"),
-         1,
-         -1},
-        {"Backspace takes the selection",
-         ab,
-         1,
-         4,
-         {{Qt::Key_Backspace}},
-         QStringLiteral("ad"),
-         1,
-         -1},
-        {"Tab types a tab",
-         QStringLiteral("abcd"),
-         2,
-         -1,
-         {{Qt::Key_Tab}},
-         QStringLiteral("ab\tcd"),
-         3,
-         -1},
-        {"Enter inserts a line break",
-         QStringLiteral("abcd"),
-         2,
-         -1,
-         {{Qt::Key_Return}},
-         ab,
-         3,
-         -1},
-        {"Enter on the keypad too",
-         QStringLiteral("abcd"),
-         2,
-         -1,
-         {{Qt::Key_Enter, Qt::KeypadModifier}},
-         ab,
-         3,
-         -1},
-        {"Enter replaces the selection",
-         QStringLiteral("abXXcd"),
-         4,
-         2,
-         {{Qt::Key_Return}},
-         ab,
-         3,
-         -1},
-        {"Ctrl+Backspace takes the word before",
-         words,
-         16,
-         -1,
-         {{Qt::Key_Backspace, ctrl}},
-         QStringLiteral("alpha beta "),
-         11,
-         -1},
-        {"Ctrl+Backspace inside a word",
-         words,
-         8,
-         -1,
-         {{Qt::Key_Backspace, ctrl}},
-         QStringLiteral("alpha ta gamma"),
-         6,
-         -1},
-        {"Ctrl+Delete takes the word behind",
-         words,
-         0,
-         -1,
-         {{Qt::Key_Delete, ctrl}},
-         QStringLiteral("beta gamma"),
-         0,
-         -1},
-        {"Ctrl+Delete at a line's end joins",
-         ab,
-         2,
-         -1,
-         {{Qt::Key_Delete, ctrl}},
-         QStringLiteral("abcd"),
-         2,
-         -1},
-        {"Ctrl+Backspace at a line's start joins",
-         ab,
-         3,
-         -1,
-         {{Qt::Key_Backspace, ctrl}},
-         QStringLiteral("abcd"),
-         2,
-         -1},
+        {"Backspace at a line's start joins", ab, 3, -1, {{bs}}, abcd, 2, -1},
+        {"Delete at a line's end joins", ab, 2, -1, {{del}}, abcd, 2, -1},
+        {"Backspace at the text's start", ab, 0, -1, {{bs}}, ab, 0, -1},
+        {"Delete at the text's end", ab, 5, -1, {{del}}, ab, 5, -1},
+        {"Backspace in a line", ab, 2, -1, {{bs}}, QStringLiteral("a\ncd"), 1, -1},
+        {"Delete takes the selection over a break", ab, 4, 1, {{del}}, ad, 1, -1},
+        {"Backspace takes the selection", ab, 1, 4, {{bs}}, ad, 1, -1},
+        {"Tab types a tab", abcd, 2, -1, {{Qt::Key_Tab}}, QStringLiteral("ab\tcd"), 3, -1},
+        {"Enter inserts a line break", abcd, 2, -1, {{Qt::Key_Return}}, ab, 3, -1},
+        {"Enter on the keypad", abcd, 2, -1, {{Qt::Key_Enter, Qt::KeypadModifier}}, ab, 3, -1},
+        {"Enter replaces the selection", abXX, 4, 2, {{Qt::Key_Return}}, ab, 3, -1},
+        {"Ctrl+Backspace takes the word before", w, 16, -1, {{bs, ctl}}, w2, 11, -1},
+        {"Ctrl+Backspace inside a word", w, 8, -1, {{bs, ctl}}, wta, 6, -1},
+        {"Ctrl+Delete takes the word behind", w, 0, -1, {{del, ctl}}, bg, 0, -1},
+        {"Ctrl+Delete at a line's end joins", ab, 2, -1, {{del, ctl}}, abcd, 2, -1},
+        {"Ctrl+Backspace at a line's start joins", ab, 3, -1, {{bs, ctl}}, abcd, 2, -1},
     });
 }
 
@@ -407,157 +313,6 @@ TEST(LogMemoKeys, CharactersTypedInAndBeyondLatin1GoInAtTheCaret) {
         m.Key(Qt::Key_Left);
         EXPECT_EQ(m.Caret(), 9 + c.afterBackspace.size() - lastUnits) << c.what;
     }
-}
-
-// --- mouse ----------------------------------------------------------------------------------
-
-const QString Digits = QStringLiteral("0123456789 abc\nabcdefghij klm\nshort");
-
-TEST(LogMemoMouse, ClickPutsTheCaretAtTheCharacterClicked) {
-    TMemoFixture m;
-    m.Append(Digits);
-    const struct {
-        qint64 line;
-        int col;
-    } places[] = {{0, 0}, {0, 3}, {0, 9}, {0, 12}, {1, 1}, {1, 7}, {1, 13}, {2, 2}, {2, 4}};
-    for (const auto& p : places) {
-        const QPoint at = m.PlaceOf(p.line, p.col);
-        const qint64 want = m.Memo()->Text().LineStart(p.line) + p.col;
-        m.Memo()->SetCaret(m.Text().size());
-        m.Click(at);
-        EXPECT_EQ(m.Caret(), want) << "line " << p.line << " col " << p.col;
-        EXPECT_FALSE(m.Memo()->HasSelection());
-        EXPECT_EQ(m.Memo()->PositionAt(at), want) << "line " << p.line << " col " << p.col;
-    }
-}
-
-TEST(LogMemoMouse, ClickBesideTheTextPutsTheCaretAtTheNearestEnd) {
-    TMemoFixture m;
-    m.Append(Digits);
-    const int rowHeight = QFontMetrics(m.Memo()->font()).lineSpacing();
-    const QPoint endOfFirst = m.PlaceOf(0, 14);
-    const struct {
-        const char* what;
-        QPoint at;
-        qint64 want;
-    } cases[] = {
-        {"right of a line", QPoint(m.View()->width() - 3, endOfFirst.y()), 14},
-        {"left of a line", QPoint(1, m.PlaceOf(1, 0).y()), 15},
-        {"below the last line", QPoint(m.PlaceOf(2, 3).x(), endOfFirst.y() + 5 * rowHeight), 33},
-        {"below, right of the last line", QPoint(m.View()->width() - 3, m.View()->height() - 3),
-         Digits.size()},
-    };
-    for (const auto& c : cases) {
-        m.Memo()->SetCaret(5);
-        m.Click(c.at);
-        EXPECT_EQ(m.Caret(), c.want) << c.what;
-    }
-}
-
-TEST(LogMemoMouse, ClickFocusesTheMemoAndUpDownThenGoFromTheColumnClicked) {
-    TMemoFixture m;
-    m.Append(Three);
-    m.Memo()->SetCaret(7);
-    m.Key(Qt::Key_Down);
-    m.Key(Qt::Key_Down);
-    ASSERT_EQ(m.Caret(), 21);
-    const QPoint at = m.PlaceOf(0, 2);
-    m.Memo()->clearFocus();
-    m.Click(at);
-    EXPECT_TRUE(m.Memo()->hasFocus());
-    ASSERT_EQ(m.Caret(), 2);
-    // The column the keys keep is the one clicked, not the one they kept before the click.
-    m.Key(Qt::Key_Down);
-    m.Key(Qt::Key_Down);
-    EXPECT_EQ(m.Caret(), 16);
-}
-
-TEST(LogMemoMouse, DragSelectsAndShiftClickExtends) {
-    TMemoFixture m;
-    m.Append(Digits);
-    m.Click(m.PlaceOf(1, 1));
-    m.Click(m.PlaceOf(0, 6), Qt::ShiftModifier);
-    EXPECT_EQ(m.Anchor(), 16);
-    EXPECT_EQ(m.Caret(), 6);
-    EXPECT_EQ(m.Memo()->SelectedText(), QStringLiteral("6789 abc\na"));
-
-    const QPoint from = m.PlaceOf(0, 2), to = m.PlaceOf(1, 4);
-    QTest::mousePress(m.View(), Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(m.View(), m.PlaceOf(0, 8));
-    EXPECT_EQ(m.Memo()->SelectedText(), QStringLiteral("234567"));
-    QTest::mouseMove(m.View(), to);
-    QTest::mouseRelease(m.View(), Qt::LeftButton, Qt::NoModifier, to);
-    EXPECT_EQ(m.Anchor(), 2);
-    EXPECT_EQ(m.Caret(), 19);
-    EXPECT_EQ(m.Memo()->SelectedText(), QStringLiteral("23456789 abc\nabcd"));
-    // With the button up, moving the pointer selects nothing more.
-    QTest::mouseMove(m.View(), m.PlaceOf(2, 3));
-    EXPECT_EQ(m.Caret(), 19);
-
-    m.Click(m.PlaceOf(2, 3), Qt::ShiftModifier);
-    EXPECT_EQ(m.Anchor(), 2);
-    EXPECT_EQ(m.Caret(), 33);
-    m.Click(m.PlaceOf(0, 5), Qt::ShiftModifier); // back before the anchor
-    EXPECT_EQ(m.Anchor(), 2);
-    EXPECT_EQ(m.Caret(), 5);
-    EXPECT_EQ(m.Memo()->SelectedText(), QStringLiteral("234"));
-    m.Click(m.PlaceOf(1, 2));
-    EXPECT_FALSE(m.Memo()->HasSelection());
-    EXPECT_EQ(m.Caret(), 17);
-}
-
-TEST(LogMemoMouse, TheMarginAboveTheFirstLineIsItsOwnAndADragAboveTheViewScrollsUp) {
-    TMemoFixture m;
-    m.Append(NumberedLines(100));
-    const TLogText& t = m.Memo()->Text();
-    m.Bar()->setValue(10);
-    // The blank space above the first line shown: a click there stays in that line.
-    m.Click(QPoint(20, 1));
-    EXPECT_EQ(t.LineOf(m.Caret()), 10);
-    EXPECT_EQ(m.Bar()->value(), 10);
-
-    // A drag from a line in view to above the view selects up into the lines there.
-    const QPoint from = m.PlaceOf(12, 2);
-    QTest::mousePress(m.View(), Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(m.View(), QPoint(from.x(), -30));
-    QTest::mouseRelease(m.View(), Qt::LeftButton, Qt::NoModifier, QPoint(from.x(), -30));
-    EXPECT_EQ(m.Anchor(), t.LineStart(12) + 2);
-    EXPECT_LT(t.LineOf(m.Caret()), 10);
-    EXPECT_LT(m.Bar()->value(), 10);
-    EXPECT_FALSE(m.Memo()->CaretRect().isEmpty());
-}
-
-TEST(LogMemoMouse, DoubleClickSelectsTheWordUnderThePointer) {
-    const QString text = QStringLiteral("12:00:00 -120V\nalpha beta = gamma");
-    const struct {
-        qint64 line;
-        int col;
-        const char* want;
-    } cases[] = {
-        {1, 7, "beta"},  {1, 0, "alpha"}, {1, 4, "alpha"}, {1, 14, "gamma"},
-        {0, 10, "120V"}, {0, 1, "12"},    {1, 11, "="},
-    };
-    for (const auto& c : cases) {
-        TMemoFixture m;
-        m.Append(text);
-        QTest::mouseDClick(m.View(), Qt::LeftButton, Qt::NoModifier, m.PlaceOf(c.line, c.col));
-        EXPECT_EQ(m.Memo()->SelectedText(), QString::fromUtf8(c.want))
-            << "line " << c.line << " col " << c.col;
-        EXPECT_EQ(m.Text(), text);
-    }
-}
-
-TEST(LogMemoMouse, MiddleClickPastesTheSelectionClipboard) {
-    QClipboard* clipboard = QApplication::clipboard();
-    if (!clipboard->supportsSelection())
-        GTEST_SKIP() << "this platform (" << QGuiApplication::platformName().toStdString()
-                     << ") has no selection clipboard";
-    TMemoFixture m;
-    m.Append(Digits);
-    clipboard->setText(QStringLiteral("clip"), QClipboard::Clipboard);
-    clipboard->setText(QStringLiteral("sel"), QClipboard::Selection);
-    QTest::mouseClick(m.View(), Qt::MiddleButton, Qt::NoModifier, m.PlaceOf(1, 3));
-    EXPECT_EQ(m.Memo()->Text().Line(1), QStringLiteral("abcseldefghij klm"));
 }
 
 } // namespace
