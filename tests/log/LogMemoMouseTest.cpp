@@ -9,11 +9,12 @@
 
 namespace {
 
-const QString Digits = QStringLiteral("0123456789 abc\nabcdefghij klm\nshort");
+// Three short lines that fit the width, with words and blanks.
+const QString Sample = QStringLiteral("0123456789 abc\nabcdefghij klm\nshort");
 
 TEST(LogMemoMouse, ClickPutsTheCaretAtTheCharacterClicked) {
     TMemoFixture m;
-    m.Append(Digits);
+    m.Append(Sample);
     const struct {
         qint64 line;
         int col;
@@ -31,7 +32,7 @@ TEST(LogMemoMouse, ClickPutsTheCaretAtTheCharacterClicked) {
 
 TEST(LogMemoMouse, ClickBesideTheTextPutsTheCaretAtTheNearestEnd) {
     TMemoFixture m;
-    m.Append(Digits);
+    m.Append(Sample);
     const int rowHeight = QFontMetrics(m.Memo()->font()).lineSpacing();
     const QPoint endOfFirst = m.PlaceOf(0, 14);
     const struct {
@@ -43,7 +44,7 @@ TEST(LogMemoMouse, ClickBesideTheTextPutsTheCaretAtTheNearestEnd) {
         {"left of a line", QPoint(1, m.PlaceOf(1, 0).y()), 15},
         {"below the last line", QPoint(m.PlaceOf(2, 3).x(), endOfFirst.y() + 5 * rowHeight), 33},
         {"below, right of the last line", QPoint(m.View()->width() - 3, m.View()->height() - 3),
-         Digits.size()},
+         Sample.size()},
     };
     for (const auto& c : cases) {
         m.Memo()->SetCaret(5);
@@ -72,7 +73,7 @@ TEST(LogMemoMouse, ClickFocusesTheMemoAndUpDownThenGoFromTheColumnClicked) {
 
 TEST(LogMemoMouse, DragSelectsAndShiftClickExtends) {
     TMemoFixture m;
-    m.Append(Digits);
+    m.Append(Sample);
     m.Click(m.PlaceOf(1, 1));
     m.Click(m.PlaceOf(0, 6), Qt::ShiftModifier);
     EXPECT_EQ(m.Anchor(), 16);
@@ -151,7 +152,7 @@ TEST(LogMemoMouse, MiddleClickPastesTheSelectionClipboard) {
         GTEST_SKIP() << "this platform (" << QGuiApplication::platformName().toStdString()
                      << ") has no selection clipboard";
     TMemoFixture m;
-    m.Append(Digits);
+    m.Append(Sample);
     clipboard->setText(QStringLiteral("clip"), QClipboard::Clipboard);
     clipboard->setText(QStringLiteral("sel"), QClipboard::Selection);
     QTest::mouseClick(m.View(), Qt::MiddleButton, Qt::NoModifier, m.PlaceOf(1, 3));

@@ -2,9 +2,6 @@
 #include "tests/log/LogFixture.h"
 #include "tests/log/LogMemoFixture.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
