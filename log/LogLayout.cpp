@@ -10,6 +10,8 @@ constexpr size_t KeptLayouts = 512;
 } // namespace
 
 void TLogLayout::SetFont(const QFont& font) {
+    if (font == FFont && font.resolveMask() == FFont.resolveMask())
+        return;
     FFont = font;
     FLayouts.clear();
 }

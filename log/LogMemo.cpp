@@ -209,22 +209,26 @@ void TLogMemo::EnsureCaretVisible() {
     SetTop(top, offset);
 }
 
-void TLogMemo::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
+void TLogMemo::Relayout() {
+    // A view that showed the end goes on showing it, as a log's reader expects.
     const bool atEnd = FTopLine == FMaxTop;
+    FLayout.SetFont(font());
     FLayout.SetWidth(std::max(1, viewport()->width() - 2 * Margin));
     UpdateScrollRange();
     if (atEnd)
         SetTop(FMaxTop, FEndOffset);
+    viewport()->update();
+}
+
+void TLogMemo::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    Relayout();
 }
 
 void TLogMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        FLayout.SetFont(font());
-        UpdateScrollRange();
-        viewport()->update();
-    }
+    if (event->type() == QEvent::FontChange)
+        Relayout();
 }
 
 // --- painting -----------------------------------------------------------------------------

@@ -96,6 +96,8 @@ private:
     // The top line and offset that put the bottom of a line's row at the view's bottom.
     std::pair<qint64, qreal> TopForBottom(qint64 line, qreal rowBottom);
     void UpdateScrollRange();
+    // Lays the text out afresh for the widget's font and width.
+    void Relayout();
     void EnsureCaretVisible();
     void RestartBlink();
     QPointF LineOrigin(qint64 line, bool* inView);

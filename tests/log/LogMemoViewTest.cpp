@@ -266,12 +266,17 @@ TEST(LogMemoScroll, KeysClicksAndTypingInALongTextKeepTheCaretInView) {
     EXPECT_GT(m.Ink(m.Shot(), QRect(0, 0, 30, 24)), 0);
 }
 
-TEST(LogMemoScroll, ResizeAtTheEndStaysAtTheEnd) {
+TEST(LogMemoScroll, ResizeOrANewFontAtTheEndStaysAtTheEnd) {
     TMemoFixture m;
     AppendLogLines(m, 2000);
     const QSize sizes[] = {{240, 100}, {240, 400}, {120, 180}, {400, 60}, {240, 180}};
-    for (const QSize size : sizes) {
+    const int pixelSizes[] = {14, 22, 9, 30, 14};
+    for (int i = 0; i < 5; ++i) {
+        const QSize size = sizes[i];
         m.Memo()->resize(size);
+        QFont font = m.Memo()->font();
+        font.setPixelSize(pixelSizes[i]);
+        m.Memo()->setFont(font);
         EXPECT_EQ(m.Bar()->value(), m.Bar()->maximum()) << size.width() << "x" << size.height();
         const auto [top, bottom] = BandOf(m, m.Memo()->Text().LineCount() - 2);
         EXPECT_GE(top, 0) << size.width() << "x" << size.height();
