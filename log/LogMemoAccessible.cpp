@@ -252,6 +252,48 @@ private:
         return r.intersects(m.viewport()->rect()) ? r : QRect();
     }
 
+    // The row of the view that holds pos, as the up and down keys move by it: its start, and
+    // its end, the line break included after a line's last row. *last: no row follows.
+    std::pair<qint64, qint64> RowAround(qint64 pos, bool* last) const {
+        TLogMemo& m = Memo();
+        const TLogText& t = m.FText;
+        const qint64 line = t.LineOf(pos);
+        const qint64 lineStart = t.LineStart(line);
+        const std::shared_ptr<QTextLayout> layout = m.FLayout.Of(line);
+        const int index = TLogLayout::RowIndexAt(*layout, int(pos - lineStart));
+        const bool lastRow = index + 1 >= layout->lineCount();
+        qint64 start = lineStart, end = t.LineEnd(line);
+        if (layout->lineCount() > 0) {
+            const QTextLine row = layout->lineAt(index);
+            start = lineStart + row.textStart();
+            if (!lastRow)
+                end = start + row.textLength();
+        }
+        const bool lastLine = line + 1 >= t.LineCount();
+        if (lastRow && !lastLine)
+            ++end;
+        *last = lastRow && lastLine;
+        return {start, end};
+    }
+
+    // Lines are the rows the operator sees, as the platform's text controls give them.
+    QString Row(TSide side, int offset, int* start, int* end) const {
+        bool last = false;
+        auto [from, to] = RowAround(offset, &last);
+        if (side == TSide::Before) {
+            if (from == 0)
+                return {};
+            std::tie(from, to) = RowAround(from - 1, &last);
+        } else if (side == TSide::After) {
+            if (last)
+                return {};
+            std::tie(from, to) = RowAround(to, &last);
+        }
+        *start = ToInt(from);
+        *end = ToInt(to);
+        return Memo().Text().Mid(from, to - from);
+    }
+
     // Qt's own answer for a piece of whole lines around the offset, grown until the answer
     // lies inside it, so that it is the answer for the whole text at the cost of a few lines.
     QString Around(TSide side, int offset, QAccessible::TextBoundaryType type, int* start,
@@ -273,6 +315,8 @@ private:
             }
             return side == TSide::At ? text(0, count) : QString();
         }
+        if (type == QAccessible::LineBoundary)
+            return Row(side, offset, start, end);
         const qint64 line = t.LineOf(offset);
         for (qint64 reach = 2;; reach *= 4) {
             const qint64 first = std::max<qint64>(0, line - reach);

@@ -1,8 +1,7 @@
 // What a screen reader gets from the log window's text control: its text, caret and selection as
 // the log and the operator change them, edits that undo like typing, where each character is
 // drawn, and an event for each change.
-#include "log/LogMemoAccessible.h"
-#include "tests/log/LogFixture.h"
+#include "tests/log/LogA11yFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,35 +19,6 @@
 #include <vector>
 
 namespace {
-
-// A stopped, focused log whose lines the test appends itself.
-class TA11yLog {
-public:
-    TA11yLog() {
-        f.N3->trigger();
-        f.N8->trigger();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f.Form()));
-        Memo()->setFocus();
-        Iface = QAccessible::queryAccessibleInterface(Memo());
-    }
-    TLogMemo* Memo() const { return f.Memo(); }
-    QAccessibleTextInterface* Text() const { return Iface ? Iface->textInterface() : nullptr; }
-    QAccessibleEditableTextInterface* Editable() const {
-        return Iface ? Iface->editableTextInterface() : nullptr;
-    }
-    void Lines(int count, const QString& stem = QStringLiteral("12:00:%1 1230V")) {
-        for (int i = 0; i < count; ++i)
-            Memo()->AppendLine(stem.arg(i, 2, 10, QLatin1Char('0')) + QLatin1Char('\n'));
-    }
-    // A point of the viewport on the screen, where the interface's geometry lives.
-    QPoint Global(QPoint at) const { return Memo()->viewport()->mapToGlobal(at); }
-    QRect OnViewport(const QRect& r) const {
-        return r.translated(-Memo()->viewport()->mapToGlobal(QPoint(0, 0)));
-    }
-
-    TLogFixture f;
-    QAccessibleInterface* Iface = nullptr;
-};
 
 // What the update handler heard about the memo.
 struct THeard {
@@ -280,10 +250,7 @@ TEST(LogMemoAccessible, CharactersAreWhereTheyArePaintedAndPointsFindThem) {
     TA11yLog a;
     QAccessibleTextInterface* t = a.Text();
     ASSERT_NE(t, nullptr);
-    a.Lines(2);
-    // A line long enough to wrap at the window's width.
-    a.Memo()->AppendLine(QStringLiteral("Wide words wrap when the line is longer than the view\n"));
-    a.Lines(1);
+    a.WithWrappedLine();
     const QRect view = a.Memo()->viewport()->rect();
     const QImage shot = a.Memo()->viewport()->grab().toImage();
     const QColor base = a.Memo()->palette().color(QPalette::Base);
@@ -356,118 +323,6 @@ TEST(LogMemoAccessible, ScrollingToTextShowsItWithoutMovingTheCaret) {
     EXPECT_EQ(a.Memo()->verticalScrollBar()->value(), top);
     t->scrollToSubstring(0, 1);
     EXPECT_EQ(a.Memo()->verticalScrollBar()->value(), 0);
-}
-
-// A log longer than the few lines around an offset that the answers look at, with the cases
-// where the answer lies further away: runs of empty lines, a sentence over a line break, blanks
-// at a line's start, no line break at the end.
-QString TrickyLog(TA11yLog& a) {
-    a.Lines(12);
-    a.Memo()->AppendLine(QStringLiteral("\n\n\n"));
-    a.Memo()->AppendLine(QStringLiteral("First sentence. Second one, over\na break! Third\n"));
-    a.Memo()->AppendLine(QStringLiteral("  spaced   out  \n\n"));
-    a.Lines(12);
-    a.Memo()->AppendLine(QStringLiteral("no break at the end"));
-    return a.f.Text();
-}
-
-using TAround = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*,
-                                                      int*) const;
-
-TEST(LogMemoAccessible, TextAroundAnOffsetIsQtsOwnAnswerForTheWholeText) {
-    TA11yLog a;
-    QAccessibleTextInterface* t = a.Text();
-    ASSERT_NE(t, nullptr);
-    const QString text = TrickyLog(a);
-    const TAccessiblePlainText whole(text); // Qt's own answers over the whole text
-
-    // Qt's own "at" of words and sentences never returns at some offsets (the text's end, some
-    // starts): those two are shown by the next test instead.
-    const struct {
-        const char* side;
-        TAround call;
-        std::vector<QAccessible::TextBoundaryType> types;
-    } sides[] = {
-        {"before",
-         &QAccessibleTextInterface::textBeforeOffset,
-         {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-          QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary}},
-        {"at",
-         &QAccessibleTextInterface::textAtOffset,
-         {QAccessible::CharBoundary, QAccessible::ParagraphBoundary, QAccessible::LineBoundary,
-          QAccessible::NoBoundary}},
-        {"after",
-         &QAccessibleTextInterface::textAfterOffset,
-         {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-          QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary}},
-    };
-    for (int offset = -1; offset <= text.size() + 1; ++offset) {
-        for (const auto& side : sides) {
-            for (QAccessible::TextBoundaryType type : side.types) {
-                int ws = -7, we = -7, gs = -7, ge = -7;
-                const QString want = (whole.*side.call)(offset, type, &ws, &we);
-                const QString got = (t->*side.call)(offset, type, &gs, &ge);
-                ASSERT_EQ(got, want) << side.side << " " << offset << " type " << int(type);
-                ASSERT_EQ(std::make_pair(gs, ge), std::make_pair(ws, we))
-                    << side.side << " " << offset << " type " << int(type);
-            }
-        }
-    }
-}
-
-TEST(LogMemoAccessible, TheWordAndSentenceAtAnOffsetLieBetweenTheOnesBeforeAndAfter) {
-    TA11yLog a;
-    QAccessibleTextInterface* t = a.Text();
-    ASSERT_NE(t, nullptr);
-    const QString text = TrickyLog(a);
-    const int first = text.indexOf(QStringLiteral("First")), spaced = text.indexOf("  spaced");
-    const int end = text.size();
-    const struct {
-        const char* what;
-        QAccessible::TextBoundaryType type;
-        int offset;
-        QString want;
-        int start;
-    } cases[] = {
-        {"inside a word", QAccessible::WordBoundary, first + 2, "First", first},
-        {"on a word's start", QAccessible::WordBoundary, first, "First", first},
-        {"blanks after a line break", QAccessible::WordBoundary, spaced, "\n  ", spaced - 1},
-        {"between words", QAccessible::WordBoundary, spaced + 9, "   ", spaced + 8},
-        {"the text's end", QAccessible::WordBoundary, end, "", end},
-        {"the end as -1", QAccessible::WordBoundary, -1, "", end},
-        {"a sentence", QAccessible::SentenceBoundary, first + 3, "First sentence. ", first},
-        {"up to a line break", QAccessible::SentenceBoundary, first + 20, "Second one, over\n",
-         first + 16},
-        {"after a line break", QAccessible::SentenceBoundary, first + 34, "a break! ", first + 33},
-        {"the last sentence", QAccessible::SentenceBoundary, end - 3, "no break at the end",
-         end - 19},
-        {"a sentence at the end", QAccessible::SentenceBoundary, end, "", end},
-    };
-    for (const auto& c : cases) {
-        int s = -7, e = -7;
-        EXPECT_EQ(t->textAtOffset(c.offset, c.type, &s, &e), c.want) << c.what;
-        EXPECT_EQ(std::make_pair(s, e), std::make_pair(c.start, c.start + int(c.want.size())))
-            << c.what;
-    }
-    // Everywhere inside the text, the item at an offset ends where the one after it starts and
-    // starts where the one before it ends (Qt's own answers, which do return).
-    for (QAccessible::TextBoundaryType type :
-         {QAccessible::WordBoundary, QAccessible::SentenceBoundary}) {
-        for (int offset = 0; offset < end; ++offset) {
-            int s = -1, e = -1, bs = -1, be = -1, as = -1, ae = -1;
-            const QString at = t->textAtOffset(offset, type, &s, &e);
-            EXPECT_EQ(at, text.mid(s, e - s)) << offset;
-            EXPECT_TRUE(s <= offset && offset < e) << offset << " type " << int(type);
-            t->textBeforeOffset(offset, type, &bs, &be);
-            t->textAfterOffset(offset, type, &as, &ae);
-            if (be >= 0) {
-                EXPECT_EQ(be, s) << "before " << offset << " type " << int(type);
-            }
-            if (as >= 0) {
-                EXPECT_EQ(as, e) << "after " << offset << " type " << int(type);
-            }
-        }
-    }
 }
 
 TEST(LogMemoAccessible, TextAttributesDescribeTheOneFontOfTheWholeText) {
