@@ -61,7 +61,12 @@ class TLogMemoAccessible : public QAccessibleWidget,
                            public QAccessibleEditableTextInterface {
 public:
     explicit TLogMemoAccessible(TLogMemo* memo)
-        : QAccessibleWidget(memo, QAccessible::EditableText) {}
+        : QAccessibleWidget(memo, QAccessible::EditableText), ToldCaret(memo->CaretPosition()),
+          ToldAnchor(memo->AnchorPosition()) {}
+
+    // The caret and selection assistive technology last heard of: a step inside an edit, such
+    // as the range a backspace selects for a moment, is no move of theirs.
+    qint64 ToldCaret, ToldAnchor;
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface)
@@ -374,16 +379,22 @@ void Tell(QAccessibleEvent&& event) {
     QAccessible::updateAccessibility(&event);
 }
 
-void TellCaret(TLogMemo* memo, const TLogMemoChange& before, bool edited) {
+std::pair<qint64, qint64> Sorted(qint64 a, qint64 b) {
+    return {std::min(a, b), std::max(a, b)};
+}
+
+void TellCaret(TLogMemo* memo, bool edited) {
+    auto* told = dynamic_cast<TLogMemoAccessible*>(QAccessible::queryAccessibleInterface(memo));
+    if (!told)
+        return;
     const qint64 caret = memo->CaretPosition(), anchor = memo->AnchorPosition();
-    const auto sorted = [](qint64 a, qint64 b) {
-        return std::pair<qint64, qint64>(std::min(a, b), std::max(a, b));
-    };
-    const auto was = sorted(before.caret, before.anchor), now = sorted(caret, anchor);
+    const auto was = Sorted(told->ToldCaret, told->ToldAnchor), now = Sorted(caret, anchor);
     if (was != now && (was.first != was.second || now.first != now.second))
         Tell(QAccessibleTextSelectionEvent(memo, ToInt(now.first), ToInt(now.second)));
-    if (edited || caret != before.caret)
+    if (edited || caret != told->ToldCaret)
         Tell(QAccessibleTextCursorEvent(memo, ToInt(caret)));
+    told->ToldCaret = caret;
+    told->ToldAnchor = anchor;
 }
 
 } // namespace
@@ -399,7 +410,9 @@ void InstallLogMemoAccessible() {
 std::optional<TLogMemoChange> LogMemoChangeBegins(const TLogMemo& memo, qint64 pos, qint64 count) {
     if (!QAccessible::isActive())
         return std::nullopt;
-    TLogMemoChange change{memo.CaretPosition(), memo.AnchorPosition(), pos, QString()};
+    // Made now, if it was not yet, so that it knows the caret from before the change.
+    QAccessible::queryAccessibleInterface(const_cast<TLogMemo*>(&memo));
+    TLogMemoChange change{pos, QString()};
     if (pos >= 0)
         change.removed = memo.Text().Mid(pos, count);
     return change;
@@ -416,10 +429,10 @@ void LogMemoTextChanged(TLogMemo* memo, const std::optional<TLogMemoChange>& cha
         Tell(QAccessibleTextRemoveEvent(memo, pos, change->removed));
     else if (!inserted.isEmpty())
         Tell(QAccessibleTextUpdateEvent(memo, pos, change->removed, inserted));
-    TellCaret(memo, *change, true);
+    TellCaret(memo, true);
 }
 
 void LogMemoCaretMoved(TLogMemo* memo, const std::optional<TLogMemoChange>& change) {
     if (change && QAccessible::isActive())
-        TellCaret(memo, *change, false);
+        TellCaret(memo, false);
 }

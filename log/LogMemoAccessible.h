@@ -45,7 +45,6 @@ void InstallLogMemoAccessible();
 // What a change is about to replace, taken only while assistive technology listens, so that the
 // log's appends cost nothing more when nobody does.
 struct TLogMemoChange {
-    qint64 caret = 0, anchor = 0; // before the change
     qint64 pos = 0;
     QString removed;
 };

@@ -367,59 +367,84 @@ TEST(LogMemoAccessible, ChangesAreTold) {
     ASSERT_FALSE(Of(QAccessible::TextCaretMoved).empty());
     EXPECT_EQ(Of(QAccessible::TextCaretMoved).back().pos, a.f.Text().size());
 
-    // The operator's keys: a move, a typed character, a backspace, a selection typed over.
+    // The operator's keys: a move, a typed character, a backspace, a selection typed over. A
+    // selection is told when the operator's changes, not for the range a backspace takes.
     const struct {
         const char* what;
         std::function<void()> act;
         QAccessible::Event type;
         int pos, end;
         QString removed, inserted;
+        size_t selections;
     } cases[] = {
-        {"caret moved", [&] { a.Memo()->SetCaret(4); }, QAccessible::TextCaretMoved, 4, -1, {}, {}},
+        {"caret moved",
+         [&] { a.Memo()->SetCaret(4); },
+         QAccessible::TextCaretMoved,
+         4,
+         -1,
+         {},
+         {},
+         0},
         {"typed",
          [&] { QTest::keyClick(a.Memo(), Qt::Key_Z); },
          QAccessible::TextInserted,
          4,
          -1,
          {},
-         QStringLiteral("z")},
+         QStringLiteral("z"),
+         0},
         {"backspace",
          [&] { QTest::keyClick(a.Memo(), Qt::Key_Backspace); },
          QAccessible::TextRemoved,
          4,
          -1,
          QStringLiteral("z"),
-         {}},
+         {},
+         0},
+        {"delete",
+         [&] { QTest::keyClick(a.Memo(), Qt::Key_Delete); },
+         QAccessible::TextRemoved,
+         4,
+         -1,
+         QStringLiteral("0"),
+         {},
+         0},
         {"typed over a selection",
          [&] {
              a.Memo()->SetCaret(2, 0);
              QTest::keyClick(a.Memo(), Qt::Key_Q);
          },
-         QAccessible::TextUpdated, 0, -1, QStringLiteral("12"), QStringLiteral("q")},
+         QAccessible::TextUpdated, 0, -1, QStringLiteral("12"), QStringLiteral("q"), 2},
         {"selected by keys",
          [&] { QTest::keyClick(a.Memo(), Qt::Key_Right, Qt::ShiftModifier); },
          QAccessible::TextSelectionChanged,
          1,
          2,
          {},
-         {}},
+         {},
+         1},
         {"selection dropped",
          [&] { QTest::keyClick(a.Memo(), Qt::Key_End); },
          QAccessible::TextSelectionChanged,
-         13,
-         13,
+         12,
+         12,
          {},
-         {}},
+         {},
+         1},
     };
     for (const auto& c : cases) {
         Heard.clear();
         c.act();
         const std::vector<THeard> found = Of(c.type);
-        ASSERT_EQ(found.size(), size_t(1)) << c.what << ", heard " << Heard.size();
-        EXPECT_EQ(found[0].pos, c.pos) << c.what;
-        EXPECT_EQ(found[0].end, c.end) << c.what;
-        EXPECT_EQ(found[0].removed, c.removed) << c.what;
-        EXPECT_EQ(found[0].inserted, c.inserted) << c.what;
+        ASSERT_FALSE(found.empty()) << c.what << ", heard " << Heard.size();
+        EXPECT_EQ(found.back().pos, c.pos) << c.what;
+        EXPECT_EQ(found.back().end, c.end) << c.what;
+        EXPECT_EQ(found.back().removed, c.removed) << c.what;
+        EXPECT_EQ(found.back().inserted, c.inserted) << c.what;
+        if (c.type != QAccessible::TextSelectionChanged && c.type != QAccessible::TextCaretMoved) {
+            EXPECT_EQ(found.size(), size_t(1)) << c.what;
+        }
+        EXPECT_EQ(Of(QAccessible::TextSelectionChanged).size(), c.selections) << c.what;
         const std::vector<THeard> moved = Of(QAccessible::TextCaretMoved);
         ASSERT_FALSE(moved.empty()) << c.what;
         EXPECT_EQ(moved.back().pos, a.Memo()->CaretPosition()) << c.what;
