@@ -1,5 +1,7 @@
 #include "log/LogMemo.h"
 
+#include "log/LogMemoAccessible.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +27,7 @@ TLogMemo::TLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(1);
     FLayout.SetFont(font());
     UpdateScrollRange();
+    InstallLogMemoAccessible();
 }
 
 // --- the text ------------------------------------------------------------------------------
@@ -36,6 +39,7 @@ void TLogMemo::Edit(qint64 pos, qint64 count, const QString& given, bool typed) 
     const QString before = typed ? FText.Mid(pos, count) : QString();
     const bool oneLine =
         !text.contains(QLatin1Char('\n')) && !FText.Mid(pos, count).contains(QLatin1Char('\n'));
+    const auto heard = LogMemoChangeBegins(*this, pos, count);
     FText.Replace(pos, count, text);
     if (typed)
         FUndo.Record(pos, before, text);
@@ -47,6 +51,7 @@ void TLogMemo::Edit(qint64 pos, qint64 count, const QString& given, bool typed) 
     UpdateScrollRange();
     RestartBlink();
     viewport()->update();
+    LogMemoTextChanged(this, heard, text);
     emit textChanged();
 }
 
@@ -56,6 +61,7 @@ void TLogMemo::AppendLine(const QString& text) {
 }
 
 void TLogMemo::ClearText() {
+    const auto heard = LogMemoChangeBegins(*this, 0, FText.Size());
     FText.Clear();
     FLayout.Clear();
     FUndo.Reset();
@@ -64,6 +70,7 @@ void TLogMemo::ClearText() {
     FTopOffset = 0;
     UpdateScrollRange();
     viewport()->update();
+    LogMemoTextChanged(this, heard, QString());
     emit textChanged();
 }
 
@@ -105,6 +112,7 @@ void TLogMemo::selectAll() {
 }
 
 void TLogMemo::SetCaret(qint64 pos, qint64 anchor) {
+    const auto heard = LogMemoChangeBegins(*this);
     FCaret = std::clamp<qint64>(pos, 0, FText.Size());
     FAnchor = anchor < 0 ? FCaret : std::clamp<qint64>(anchor, 0, FText.Size());
     FGoalX = -1; // up and down go on from here, not from the column they kept before
@@ -112,6 +120,7 @@ void TLogMemo::SetCaret(qint64 pos, qint64 anchor) {
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
+    LogMemoCaretMoved(this, heard);
 }
 
 void TLogMemo::ApplyUndoEdit(const std::optional<TTextEdit>& edit) {

@@ -74,6 +74,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    friend class TLogMemoAccessible; // reads the layout and scrolls as painting does
+
     // Changes the text and everything that follows from it; typed edits become undo steps.
     void Edit(qint64 pos, qint64 count, const QString& text, bool typed);
     void DeleteSelection();
