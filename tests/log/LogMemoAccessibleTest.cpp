@@ -2,6 +2,7 @@
 // the log and the operator change them, edits that undo like typing, where each character is
 // drawn, and an event for each change.
 #include "tests/log/LogA11yFixture.h"
+#include "tests/support/AccessibilityListening.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -9,113 +10,16 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest/QTest>
-#ifdef QYX_HAVE_QPA_ACCESSIBILITY
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
-#endif
 #include <functional>
 #include <set>
 #include <vector>
 
 namespace {
 
-// What the update handler heard about the memo.
-struct THeard {
-    QAccessible::Event type;
-    int pos = -1, end = -1;
-    QString removed, inserted;
-};
-std::vector<THeard> Heard;
-QObject* Listened = nullptr;
-
-void Listen(QAccessibleEvent* event) {
-    if (event->object() != Listened)
-        return;
-    THeard h{event->type(), -1, -1, {}, {}};
-    switch (event->type()) {
-    case QAccessible::TextInserted: {
-        auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
-        h.pos = e->changePosition();
-        h.inserted = e->textInserted();
-        break;
-    }
-    case QAccessible::TextRemoved: {
-        auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
-        h.pos = e->changePosition();
-        h.removed = e->textRemoved();
-        break;
-    }
-    case QAccessible::TextUpdated: {
-        auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
-        h.pos = e->changePosition();
-        h.removed = e->textRemoved();
-        h.inserted = e->textInserted();
-        break;
-    }
-    case QAccessible::TextCaretMoved:
-        h.pos = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
-        break;
-    case QAccessible::TextSelectionChanged: {
-        auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
-        h.pos = e->selectionStart();
-        h.end = e->selectionEnd();
-        break;
-    }
-    default:
-        return;
-    }
-    Heard.push_back(h);
-}
-
-// The platform's accessibility on for the scope, as a screen reader turns it on, with an update
-// handler that hears what it would be told. Available() is false where it cannot be turned on.
-class TListening {
-public:
-    explicit TListening(QObject* memo) {
-        Heard.clear();
-        Listened = memo;
-#ifdef QYX_HAVE_QPA_ACCESSIBILITY
-        FPlatform = QGuiApplicationPrivate::platformIntegration()->accessibility();
-#endif
-        if (!FPlatform)
-            return;
-        FOldHandler = QAccessible::installUpdateHandler(Listen);
-        FWasActive = FPlatform->isActive();
-        FPlatform->setActive(true);
-    }
-    ~TListening() {
-        if (FPlatform) {
-            FPlatform->setActive(FWasActive);
-            QAccessible::installUpdateHandler(FOldHandler);
-        }
-        Listened = nullptr;
-    }
-    TListening(const TListening&) = delete;
-    TListening& operator=(const TListening&) = delete;
-    bool Available() const {
-        return FPlatform != nullptr;
-    }
-
-private:
-#ifdef QYX_HAVE_QPA_ACCESSIBILITY
-    QPlatformAccessibility* FPlatform = nullptr;
-#else
-    struct TNone {
-        bool isActive() const { return false; }
-        void setActive(bool) {}
-    }* FPlatform = nullptr;
-#endif
-    QAccessible::UpdateHandler FOldHandler = nullptr;
-    bool FWasActive = false;
-};
+std::vector<THeard>& Heard = TListening::Heard();
 
 std::vector<THeard> Of(QAccessible::Event type) {
-    std::vector<THeard> found;
-    for (const THeard& h : Heard)
-        if (h.type == type)
-            found.push_back(h);
-    return found;
+    return TListening::Of(type);
 }
 
 } // namespace
