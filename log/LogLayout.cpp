@@ -36,13 +36,35 @@ std::shared_ptr<QTextLayout> TLogLayout::Of(qint64 line) {
         return found->second;
     if (FLayouts.size() >= KeptLayouts)
         FLayouts.clear();
+    auto layout = Build(line, {});
+    FLayouts.emplace(line, layout);
+    return layout;
+}
 
+std::shared_ptr<QTextLayout> TLogLayout::WithPreedit(qint64 line, const TPreedit& preedit) {
+    return preedit.text.isEmpty() ? Of(line) : Build(line, preedit);
+}
+
+std::shared_ptr<QTextLayout> TLogLayout::Build(qint64 line, const TPreedit& preedit) const {
     auto layout = std::make_shared<QTextLayout>(FText.Line(line), FFont);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(80);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
+    if (!preedit.text.isEmpty()) {
+        layout->setPreeditArea(preedit.col, preedit.text);
+        QList<QTextLayout::FormatRange> formats;
+        for (const QTextLayout::FormatRange& f : preedit.formats)
+            formats.append({preedit.col + f.start, f.length, f.format});
+        if (formats.isEmpty()) {
+            // An input method that says nothing of its looks: underlined, as composing text is.
+            QTextCharFormat underlined;
+            underlined.setFontUnderline(true);
+            formats.append({preedit.col, int(preedit.text.size()), underlined});
+        }
+        layout->setFormats(formats);
+    }
     layout->beginLayout();
     qreal y = 0;
     for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
@@ -51,7 +73,6 @@ std::shared_ptr<QTextLayout> TLogLayout::Of(qint64 line) {
         y += row.height();
     }
     layout->endLayout();
-    FLayouts.emplace(line, layout);
     return layout;
 }
 

@@ -9,6 +9,14 @@
 #include <map>
 #include <memory>
 
+// Text an input method is composing: shown at a column of the caret's line, not yet in the text.
+struct TPreedit {
+    int col = 0;
+    QString text;
+    int cursor = 0;                          // the caret inside text
+    QList<QTextLayout::FormatRange> formats; // positions in text
+};
+
 class TLogLayout {
 public:
     explicit TLogLayout(const TLogText& text) : FText(text) {}
@@ -26,12 +34,16 @@ public:
     // The line laid out in rows of the width, its first row at y 0. Shared, so that a layout
     // in use outlives its place in the cache.
     std::shared_ptr<QTextLayout> Of(qint64 line);
+    // The line with composing text in it, laid out afresh (the cached layout without one).
+    std::shared_ptr<QTextLayout> WithPreedit(qint64 line, const TPreedit& preedit);
     qreal Height(qint64 line);
     // The row of a layout that holds column col (the last row for the line's end).
     static int RowIndexAt(const QTextLayout& layout, int col);
     static qreal HeightOf(const QTextLayout& layout);
 
 private:
+    std::shared_ptr<QTextLayout> Build(qint64 line, const TPreedit& preedit) const;
+
     const TLogText& FText;
     QFont FFont;
     qreal FWidth = 100;

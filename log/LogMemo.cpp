@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QPainter>
@@ -242,6 +243,18 @@ void TLogMemo::changeEvent(QEvent* event) {
 
 // --- painting -----------------------------------------------------------------------------
 
+std::shared_ptr<QTextLayout> TLogMemo::ShownLayout(qint64 line, int* caretCol) {
+    const qint64 start = FText.LineStart(line);
+    const bool caretHere = FText.LineOf(FCaret) == line;
+    *caretCol = caretHere ? int(FCaret - start) : -1;
+    if (!caretHere || FPreedit.text.isEmpty())
+        return FLayout.Of(line);
+    TPreedit preedit = FPreedit;
+    preedit.col = *caretCol;
+    *caretCol += FPreedit.cursor;
+    return FLayout.WithPreedit(line, preedit);
+}
+
 void TLogMemo::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
@@ -253,7 +266,8 @@ void TLogMemo::paintEvent(QPaintEvent*) {
 
     qreal y = Margin - FTopOffset;
     for (qint64 line = FTopLine; line < FText.LineCount() && y < viewport()->height(); ++line) {
-        const std::shared_ptr<QTextLayout> layout = FLayout.Of(line);
+        int caretCol = -1;
+        const std::shared_ptr<QTextLayout> layout = ShownLayout(line, &caretCol);
         const qint64 start = FText.LineStart(line), end = FText.LineEnd(line);
         QList<QTextLayout::FormatRange> selections;
         if (selStart < selEnd && selStart <= end && selEnd > start) {
@@ -262,8 +276,8 @@ void TLogMemo::paintEvent(QPaintEvent*) {
         }
         const QPointF origin(Margin, y);
         layout->draw(&painter, origin, selections);
-        if (caretOn && FCaret >= start && FCaret <= end)
-            layout->drawCursor(&painter, origin, int(FCaret - start), 1);
+        if (caretOn && caretCol >= 0)
+            layout->drawCursor(&painter, origin, caretCol, 1);
         y += TLogLayout::HeightOf(*layout);
     }
 }
@@ -274,8 +288,8 @@ QRect TLogMemo::CaretRect() {
     const QPointF origin = LineOrigin(line, &inView);
     if (!inView)
         return {};
-    const std::shared_ptr<QTextLayout> layout = FLayout.Of(line);
-    const int col = int(FCaret - FText.LineStart(line));
+    int col = 0;
+    const std::shared_ptr<QTextLayout> layout = ShownLayout(line, &col);
     const QTextLine row = layout->lineAt(TLogLayout::RowIndexAt(*layout, col));
     const qreal x = origin.x() + row.cursorToX(col);
     return QRectF(x, origin.y() + row.y(), 1, row.height()).toAlignedRect();
@@ -346,6 +360,9 @@ void TLogMemo::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
+    // A click ends the composing: what was composed goes in where it was being composed.
+    if (!FPreedit.text.isEmpty())
+        QGuiApplication::inputMethod()->commit();
     const qint64 pos = PositionAt(event->position().toPoint());
     SetCaret(pos, event->modifiers() & Qt::ShiftModifier ? FAnchor : -1);
     FSelecting = true;
@@ -430,6 +447,20 @@ void TLogMemo::inputMethodEvent(QInputMethodEvent* event) {
         }
         insertPlainText(event->commitString());
     }
+    // What the input method composes now is shown at the caret, not yet part of the text.
+    FPreedit = TPreedit{};
+    FPreedit.text = event->preeditString();
+    FPreedit.cursor = int(FPreedit.text.size());
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            FPreedit.cursor = std::clamp(a.start, 0, int(FPreedit.text.size()));
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid())
+                FPreedit.formats.append({a.start, a.length, format});
+        }
+    }
+    viewport()->update();
     event->accept();
 }
 

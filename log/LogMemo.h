@@ -103,6 +103,9 @@ private:
     void EnsureCaretVisible();
     void RestartBlink();
     QPointF LineOrigin(qint64 line, bool* inView);
+    // The line as it is shown: the caret's line with what the input method is composing in it.
+    // caretCol is the caret's place in that layout, -1 on other lines.
+    std::shared_ptr<QTextLayout> ShownLayout(qint64 line, int* caretCol);
 
     TLogText FText;
     TLogLayout FLayout{FText};
@@ -116,5 +119,6 @@ private:
     bool FScrolling = false; // the scroll bar is being set here, not by the operator
     bool FSelecting = false; // the left button is down and extends the selection
     bool FCaretShown = true;
+    TPreedit FPreedit; // what the input method is composing at the caret
     QBasicTimer FBlink;
 };
