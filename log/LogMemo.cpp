@@ -332,6 +332,8 @@ void TLogMemo::RestartBlink() {
 }
 
 void TLogMemo::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == FAutoScroll.timerId())
+        return AutoScroll();
     if (event->timerId() != FBlink.timerId())
         return QAbstractScrollArea::timerEvent(event);
     FCaretShown = !FCaretShown;
@@ -371,13 +373,30 @@ void TLogMemo::mousePressEvent(QMouseEvent* event) {
 void TLogMemo::mouseMoveEvent(QMouseEvent* event) {
     if (!FSelecting)
         return QAbstractScrollArea::mouseMoveEvent(event);
-    const QPoint at = event->position().toPoint();
-    SetCaret(PositionAt(at), FAnchor);
+    FDragPoint = event->position().toPoint();
+    SetCaret(PositionAt(FDragPoint), FAnchor);
+    // Held above or below the view, the selection goes on growing and the view scrolling.
+    const bool outside = FDragPoint.y() < 0 || FDragPoint.y() >= viewport()->height();
+    if (!outside)
+        FAutoScroll.stop();
+    else if (!FAutoScroll.isActive())
+        FAutoScroll.start(50, this);
+}
+
+void TLogMemo::AutoScroll() {
+    if (!FSelecting) {
+        FAutoScroll.stop();
+        return;
+    }
+    const bool down = FDragPoint.y() >= viewport()->height();
+    SetTop(FTopLine + (down ? 1 : -1), 0);
+    SetCaret(PositionAt(QPoint(FDragPoint.x(), down ? viewport()->height() - 1 : 0)), FAnchor);
 }
 
 void TLogMemo::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && FSelecting) {
         FSelecting = false;
+        FAutoScroll.stop();
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (HasSelection() && clipboard->supportsSelection())
             clipboard->setText(SelectedText(), QClipboard::Selection);

@@ -102,6 +102,8 @@ private:
     void Relayout();
     void EnsureCaretVisible();
     void RestartBlink();
+    // One step of a selection held beyond the view: a line further, the view with it.
+    void AutoScroll();
     QPointF LineOrigin(qint64 line, bool* inView);
     // The line as it is shown: the caret's line with what the input method is composing in it.
     // caretCol is the caret's place in that layout, -1 on other lines.
@@ -121,4 +123,6 @@ private:
     bool FCaretShown = true;
     TPreedit FPreedit; // what the input method is composing at the caret
     QBasicTimer FBlink;
+    QBasicTimer FAutoScroll; // while a selection is held above or below the view
+    QPoint FDragPoint;       // where the pointer is while it selects
 };

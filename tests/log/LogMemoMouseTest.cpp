@@ -1,6 +1,7 @@
 // The log window's text control under the mouse: clicks, drags, Shift+click, double and
 // middle clicks.
 #include "tests/log/LogMemoFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -124,6 +125,39 @@ TEST(LogMemoMouse, TheMarginAboveTheFirstLineIsItsOwnAndADragAboveTheViewScrolls
     EXPECT_LT(t.LineOf(m.Caret()), 10);
     EXPECT_LT(m.Bar()->value(), 10);
     EXPECT_FALSE(m.Memo()->CaretRect().isEmpty());
+}
+
+TEST(LogMemoMouse, ASelectionHeldBeyondTheViewGoesOnScrollingUntilTheButtonIsUp) {
+    const struct {
+        const char* what;
+        int startTop, pressLine, heldY; // heldY: below (> 0) or above (< 0) the view
+    } cases[] = {{"below", 0, 2, 40}, {"above", 200, 203, -40}};
+    for (const auto& c : cases) {
+        TMemoFixture m;
+        m.Append(NumberedLines(300));
+        const TLogText& t = m.Memo()->Text();
+        m.Bar()->setValue(c.startTop);
+        m.Click(QPoint(20, 1)); // the caret in view, so that finding the press point keeps it
+        const QPoint from = m.PlaceOf(c.pressLine, 2);
+        const QPoint held(from.x(), c.heldY > 0 ? m.View()->height() + c.heldY : c.heldY);
+        QTest::mousePress(m.View(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(m.View(), held);
+        const qint64 afterMove = t.LineOf(m.Caret());
+        const int barAfterMove = m.Bar()->value();
+        // The pointer stays where it is; the selection and the view go on.
+        const auto further = [&](qint64 line) {
+            return c.heldY > 0 ? line >= afterMove + 5 : line <= afterMove - 5;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return further(t.LineOf(m.Caret())); }, 3000)) << c.what;
+        EXPECT_NE(m.Bar()->value(), barAfterMove) << c.what;
+        EXPECT_FALSE(m.Memo()->CaretRect().isEmpty()) << c.what;
+        EXPECT_EQ(m.Anchor(), t.LineStart(c.pressLine) + 2) << c.what;
+
+        QTest::mouseRelease(m.View(), Qt::LeftButton, Qt::NoModifier, held);
+        const qint64 released = m.Caret();
+        QTest::qWait(300);
+        EXPECT_EQ(m.Caret(), released) << c.what << ": the button is up";
+    }
 }
 
 TEST(LogMemoMouse, DoubleClickSelectsTheWordUnderThePointer) {
