@@ -348,6 +348,8 @@ void TLogMemo::focusInEvent(QFocusEvent* event) {
 
 void TLogMemo::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    // A box that comes up in the middle of a drag takes the button's release with it.
+    EndDrag();
     FBlink.stop();
     viewport()->update();
 }
@@ -383,11 +385,12 @@ void TLogMemo::mouseMoveEvent(QMouseEvent* event) {
         FAutoScroll.start(50, this);
 }
 
+void TLogMemo::EndDrag() {
+    FSelecting = false;
+    FAutoScroll.stop();
+}
+
 void TLogMemo::AutoScroll() {
-    if (!FSelecting) {
-        FAutoScroll.stop();
-        return;
-    }
     const bool down = FDragPoint.y() >= viewport()->height();
     SetTop(FTopLine + (down ? 1 : -1), 0);
     SetCaret(PositionAt(QPoint(FDragPoint.x(), down ? viewport()->height() - 1 : 0)), FAnchor);
@@ -395,8 +398,7 @@ void TLogMemo::AutoScroll() {
 
 void TLogMemo::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && FSelecting) {
-        FSelecting = false;
-        FAutoScroll.stop();
+        EndDrag();
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (HasSelection() && clipboard->supportsSelection())
             clipboard->setText(SelectedText(), QClipboard::Selection);

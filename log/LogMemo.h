@@ -104,6 +104,7 @@ private:
     void RestartBlink();
     // One step of a selection held beyond the view: a line further, the view with it.
     void AutoScroll();
+    void EndDrag();
     QPointF LineOrigin(qint64 line, bool* inView);
     // The line as it is shown: the caret's line with what the input method is composing in it.
     // caretCol is the caret's place in that layout, -1 on other lines.

@@ -160,6 +160,30 @@ TEST(LogMemoMouse, ASelectionHeldBeyondTheViewGoesOnScrollingUntilTheButtonIsUp)
     }
 }
 
+TEST(LogMemoMouse, ADragEndsWhenABoxTakesTheFocusAndItsRelease) {
+    TMemoFixture m;
+    m.Append(NumberedLines(300));
+    const TLogText& t = m.Memo()->Text();
+    m.Bar()->setValue(0);
+    m.Click(QPoint(20, 1));
+    const QPoint from = m.PlaceOf(1, 2);
+    QTest::mousePress(m.View(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(m.View(), QPoint(from.x(), m.View()->height() + 40));
+    const qint64 start = t.LineOf(m.Caret());
+    ASSERT_TRUE(WaitUntil([&] { return t.LineOf(m.Caret()) >= start + 2; }, 3000));
+
+    QWidget box; // as a message box coming up in the middle of the drag
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    const qint64 caret = m.Caret(), anchor = m.Anchor();
+    const int top = m.Bar()->value();
+    QTest::qWait(300);
+    EXPECT_EQ(m.Caret(), caret);
+    EXPECT_EQ(m.Anchor(), anchor);
+    EXPECT_EQ(m.Bar()->value(), top);
+}
+
 TEST(LogMemoMouse, DoubleClickSelectsTheWordUnderThePointer) {
     const QString text = QStringLiteral("12:00:00 -120V\nalpha beta = gamma");
     const struct {

@@ -173,8 +173,9 @@ TEST(LogMemoScroll, ViewFollowsTheNewestLineAndPaintsItAtTheBottom) {
     TMemoFixture m;
     for (int i = 0; i < 3000; ++i) {
         m.Append(LogLine(i));
-        if (i == 5 || i == 50 || i == 999)
+        if (i == 5 || i == 50 || i == 999) {
             ASSERT_EQ(m.Bar()->value(), m.Bar()->maximum()) << "after line " << i;
+        }
     }
     EXPECT_EQ(m.Bar()->value(), m.Bar()->maximum());
     EXPECT_GT(m.Bar()->maximum(), 2900);
