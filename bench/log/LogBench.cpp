@@ -1,5 +1,6 @@
 // Appending log lines: does a line cost the same with a million lines in the window as with the
 // first thousand, and what does a line cost in memory beyond its own text?
+#include "bench/BenchLoop.h"
 #include "log/LogFile.h"
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -28,13 +28,6 @@ long long Rss() {
     long long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
-}
-
-qint64 Median(std::vector<qint64> values) {
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
@@ -72,7 +65,7 @@ int main(int argc, char** argv) {
     qint64 firstBlockNs = 0, lastBlockNs = 0;
     // Each line of the first and the last block on its own too: their medians are not moved by
     // another program taking the processor for a moment, as a block's sum is on a shared machine.
-    std::vector<qint64> firstLines, lastLines;
+    std::vector<double> firstLines, lastLines; // microseconds
     QElapsedTimer block, one;
     for (int i = 0; i < Lines; ++i) {
         if (i % Block == 0)
@@ -88,9 +81,9 @@ int main(int argc, char** argv) {
         if ((i + 1) % PumpEvery == 0)
             QCoreApplication::processEvents();
         if (i < Block)
-            firstLines.push_back(one.nsecsElapsed());
+            firstLines.push_back(one.nsecsElapsed() / 1000.0);
         else if (i >= Lines - Block)
-            lastLines.push_back(one.nsecsElapsed());
+            lastLines.push_back(one.nsecsElapsed() / 1000.0);
         if ((i + 1) % Block == 0) {
             if (i + 1 == Block)
                 firstBlockNs = block.nsecsElapsed();
@@ -110,7 +103,8 @@ int main(int argc, char** argv) {
     std::printf("time per line, first 1,000:    %.2f us\n", firstUs);
     std::printf("time per line, last 1,000:     %.2f us\n", lastUs);
     std::printf("last / first:                  %.2fx (target at most 1.2x)\n", lastUs / firstUs);
-    const double firstMedian = Median(firstLines) / 1000.0, lastMedian = Median(lastLines) / 1000.0;
+    const double firstMedian = bench::Summarise(firstLines).median;
+    const double lastMedian = bench::Summarise(lastLines).median;
     std::printf("median line, first / last:     %.2f / %.2f us, last / first %.2fx\n", firstMedian,
                 lastMedian, lastMedian / firstMedian);
     std::printf("total time:                    %.3f s (%.2f us per line)\n", totalNs / 1e9,
