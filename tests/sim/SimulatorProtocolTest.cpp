@@ -123,6 +123,14 @@ TEST(SimulatorDataTest, StartAnswersWithADataLineThenLinesFollowAtTheInterval) {
         ASSERT_TRUE(next) << "data line " << i;
         EXPECT_TRUE(IsDataLine(*next)) << EscapeBytes(*next);
     }
+    // The simulator counts and reports a line just after writing it: the reader may be ahead.
+    const auto noted = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times.size() >= 6u;
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (!noted() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(sim->DataLinesSent(), 6u);
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_GE(times.size(), 6u);
