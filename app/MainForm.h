@@ -4,8 +4,8 @@
 
 #include "app/StartOptions.h"
 #include "dialogs/SetupGate.h"
+#include "platform/Reading.h"
 #include "platform/TimersPaused.h"
-#include "sensor/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QMainWindow>

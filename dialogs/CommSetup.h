@@ -2,8 +2,8 @@
 // and opened again under the chosen name, which the connection keeps.
 #pragma once
 
+#include "connection/PortNames.h"
 #include "platform/MessageBox.h"
-#include "platform/PortNames.h"
 
 #include <string>
 #include <vector>

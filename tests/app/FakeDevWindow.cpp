@@ -1,10 +1,10 @@
 #include "tests/app/FakeDevWindow.h"
 
 #include "app/Globals.h"
+#include "display/MainDisplay.h"
 #include "log/LogForm.h"
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 
 #include <QLabel>
 
