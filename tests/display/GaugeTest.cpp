@@ -1,6 +1,6 @@
 // The bar gauge: clamping, the whole-percentage fill, the colours, repainting only when the
 // percentage changes, and what it tells assistive technology about "no reading".
-#include "sensor/CGauge.h"
+#include "display/CGauge.h"
 #include "tests/support/AccessibilityListening.h"
 #include "tests/support/TestSupport.h"
 
