@@ -12,7 +12,9 @@ Records the QY Sensor's readings without a window: opens the port (19200 baud, 8
 control), reads the sensor's settings, sets the output interval when asked, switches the
 sensor's data output on and appends every reading to FILE as it arrives, one line each.
 SIGINT or SIGTERM (Ctrl+C) ends the recording: the sensor's data output is put back as it was
-and the file is complete. The port is opened exclusively: a window using it and qyxrec keep
+and the file is complete. A port that goes away (an adapter unplugged) gets one row with the
+state "no connection"; it is opened again when it is back, as the window does, and the
+recording goes on. The port is opened exclusively: a window using it and qyxrec keep
 each other out. No display is needed and no instance slot is taken.
 
 Options:
@@ -23,11 +25,13 @@ Options:
   --format FORMAT    csv (default): a header row, then time,raw,volts,text,state,distance,mode
                      jsonl: one JSON object per line with the same fields (volts null when
                      the reading is no value)
+  --exit-on-loss     end with status 1 when the port goes away instead of waiting for it
   --help             this text
   --version          the version
 
 Exit status: 0 after a signal or the end of --duration, 1 when the port, the sensor or the
-output fails (one line on standard error says why), 2 for a bad command line.
+output fails (one line on standard error says why; a lost port only with --exit-on-loss), 2
+for a bad command line.
 )";
 
 namespace {
@@ -86,6 +90,10 @@ TRecorderOptions ParseRecorderOptions(const std::vector<std::string>& args) {
         if (a == "--version") {
             o.version = true;
             return o;
+        }
+        if (a == "--exit-on-loss") {
+            o.exitOnLoss = true;
+            continue;
         }
         const bool takesValue = a == "--port" || a == "--out" || a == "--duration" ||
                                 a == "--interval" || a == "--format";

@@ -15,6 +15,7 @@ struct TRecorderOptions {
     std::optional<std::chrono::milliseconds> duration; // none: until a signal
     std::optional<int> intervalMs;                     // none: the sensor's interval stays
     TOutputFormat format = TOutputFormat::Csv;
+    bool exitOnLoss = false; // a lost port ends the run (status 1) instead of being waited for
     bool help = false;
     bool version = false;
 };

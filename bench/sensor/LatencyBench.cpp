@@ -17,6 +17,7 @@
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "sim/Simulator.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,7 +114,7 @@ void PauseInsideTheWait(TMainForm& form, int ms) {
     bool done = false;
     auto tryNow = std::make_shared<std::function<void()>>();
     *tryNow = [&form, &done, ms, tryNow] {
-        if (!form.Link->Waiting()) {
+        if (!Parts(form).Link->Waiting()) {
             QTimer::singleShot(1, &form, *tryNow);
             return;
         }
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
     std::vector<size_t> backlogPerWindow;
     double cpuBefore = 0;
     bool measuring = false;
-    QObject::connect(form.Display, &TMainDisplay::ReadingShown, [&](const QString& text) {
+    QObject::connect(Parts(form).Display, &TMainDisplay::ReadingShown, [&](const QString& text) {
         if (!measuring && !ages)
             return;
         const auto now = Clock::now();
@@ -185,11 +186,11 @@ int main(int argc, char** argv) {
     QEventLoop steadyLoop;
     QTimer warm;
     QObject::connect(&warm, &QTimer::timeout, [&] {
-        if (form.Polling->SettingsRead() && !measuring) {
+        if (Parts(form).Polling->SettingsRead() && !measuring) {
             warm.stop();
             measuring = true;
             cpuBefore = ProcessCpuSeconds();
-            form.Link->TakeMaxBacklog();
+            Parts(form).Link->TakeMaxBacklog();
             QTimer::singleShot(seconds * 1000, &steadyLoop, &QEventLoop::quit);
         }
     });
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
     QObject::connect(&backlog, &QTimer::timeout, [&] {
         if (!measuring)
             return;
-        const size_t b = form.Link->TakeMaxBacklog();
+        const size_t b = Parts(form).Link->TakeMaxBacklog();
         backlogPerWindow.push_back(b);
         maxBacklog = std::max(maxBacklog, b);
     });
@@ -211,8 +212,8 @@ int main(int argc, char** argv) {
     // The same steady run with every reading recorded to a CSV file, against the run above.
     std::printf("recording: every reading into a CSV file for %d s ...\n", seconds);
     const QString csv = dir + "/bench-recording.csv";
-    form.Recording->AskFile = [&](QWidget*, const QString&) { return csv; };
-    form.Recording->RecordClick();
+    Parts(form).Recording->AskFile = [&](QWidget*, const QString&) { return csv; };
+    Parts(form).Recording->RecordClick();
     const double recordingBefore = ProcessCpuSeconds();
     {
         QEventLoop loop;
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
         loop.exec();
     }
     const double recordingCpu = ProcessCpuSeconds() - recordingBefore;
-    form.Recording->StopClick();
+    Parts(form).Recording->StopClick();
     const qint64 recordedBytes = QFileInfo(csv).size();
 
     // A box left open inside the reading wait, then OK: the age of each shown reading from one
@@ -228,13 +229,13 @@ int main(int argc, char** argv) {
     std::printf("pause: a modal loop of %d s inside the reading wait ...\n", pauseSeconds);
     std::fflush(stdout);
     PauseInsideTheWait(form, pauseSeconds * 1000);
-    form.Link->TakeMaxBacklog();
+    Parts(form).Link->TakeMaxBacklog();
     RunFor(1000);
     std::vector<double> afterPause;
     ages = &afterPause;
     RunFor(10000);
     ages = nullptr;
-    const size_t pauseBacklog = form.Link->TakeMaxBacklog();
+    const size_t pauseBacklog = Parts(form).Link->TakeMaxBacklog();
 
     // A sensor twice as fast as the fastest interval: the simulator's 10 lines a second plus
     // as many again put on the line between them.
@@ -252,16 +253,16 @@ int main(int argc, char** argv) {
     });
     inject.start(100);
     RunFor(1000);
-    form.Link->TakeMaxBacklog();
+    Parts(form).Link->TakeMaxBacklog();
     std::vector<double> fast;
     ages = &fast;
     RunFor(seconds * 1000);
     ages = nullptr;
     inject.stop();
-    const size_t fastBacklog = form.Link->TakeMaxBacklog();
+    const size_t fastBacklog = Parts(form).Link->TakeMaxBacklog();
     const uint64_t linesSent = sim.DataLinesSent();
 
-    form.Link->BeginClosing();
+    Parts(form).Link->BeginClosing();
     form.close();
 
     const Percentiles steady = Summarise(latencyMs);

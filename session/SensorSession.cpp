@@ -1,0 +1,197 @@
+#include "session/SensorSession.h"
+
+#include "connection/PortWatch.h"
+#include "platform/Timer.h"
+#include "sensor/PollingCycle.h"
+#include "sensor/Protocol.h"
+#include "sensor/SensorLink.h"
+
+#include <utility>
+
+TSensorSession::TSensorSession(std::unique_ptr<TByteTransport> transport, const int32_t& debugMode,
+                               TSessionSetup setup, QObject* parent)
+    : QObject(parent), FPace(setup.pace), FPlaces(std::move(setup.places)),
+      FTransport(std::move(transport)) {
+    const bool timers = FPace == TSessionPace::Timers;
+    // At the window's pace the polling, countdown and hand-off timers count from construction.
+    FPollingTimer = new TTimer(this, timers ? 90 : QuietPollMs, timers);
+    FCountdownTimer = new TTimer(this, 1000, timers);
+    if (timers) {
+        FHandOffTimer = new TTimer(this, 100, true);
+        FPollingTimer->OnTimer = [this] { Tick(); };
+    } else {
+        // Ticks follow the data; the polling timer only tells the shell that the line went quiet.
+        FPollingTimer->OnTimer = [this] {
+            if (FArrived)
+                FArrived();
+        };
+    }
+    FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
+    if (FHandOffTimer)
+        FHandOffTimer->OnTimer = [this] { FLink->TakePending(); };
+
+    FTransport->SetReceiveHandler([this](char* bytes, uint32_t size) { Received(bytes, size); });
+    FConnection = new TPortConnection(*FTransport, this, setup.probeFirst);
+    FWatch = new TPortWatch(*FConnection, std::move(setup.monitor), this, FPlaces);
+
+    FLink = std::make_unique<TSensorLink>(*FTransport, *FCountdownTimer, debugMode, FSettings);
+    FPolling = std::make_unique<TPollingCycle>(*FLink, FSettings, *FPollingTimer, FReadings,
+                                               [this](const TSensorSettings& s) {
+                                                   if (FSettingsReadDone)
+                                                       FSettingsReadDone(s);
+                                               });
+    if (!timers) {
+        // What arrived is handed over just before each look, and nothing here needs the event
+        // loop between the characters of a line.
+        FLink->SetBeforeFirstLook({});
+        FPolling->SetBeforeEachChar({});
+    }
+
+    connect(FConnection, &TPortConnection::StateChanged, this,
+            [this](TConnectionState state) { ConnectionChanged(state); });
+    if (timers) {
+        // No port after a failed open: "NO SENSOR" at once, while the ticks go on asking. A lost
+        // port that could not be reopened stays lost: that has its own reading already.
+        connect(FConnection, &TPortConnection::OpenFailed, this, [this] {
+            if (FConnection->State() == TConnectionState::Closed)
+                FPolling->SetPortMissing(true);
+        });
+    }
+    connect(FWatch, &TPortWatch::Reopened, this, [this] {
+        FLink->LineReplaced();
+        FPolling->SetSettingsRead(false);
+        emit Reopened();
+    });
+}
+
+TSensorSession::~TSensorSession() {
+    FConnection->Close();
+}
+
+std::optional<TOpenFailure> TSensorSession::OpenAtStart() {
+    return FConnection->OpenAtStart(FPlaces);
+}
+
+void TSensorSession::Close() {
+    FConnection->Close();
+}
+
+void TSensorSession::BeginClosing() {
+    if (FHandOffTimer)
+        FHandOffTimer->SetEnabled(false);
+    FLink->BeginClosing();
+}
+
+void TSensorSession::StartAfresh() {
+    FLink->SetCountdown(999);
+    FLink->ResetWait();
+    FPolling->ClearHolds();
+    FPolling->SetDisplayMode(0);
+    FLink->ClearReceived();
+}
+
+bool TSensorSession::SettingsRead() const {
+    return FPolling->SettingsRead();
+}
+
+void TSensorSession::SetNoReplyHandler(std::function<void()> handler) {
+    FLink->SetNoReplyHandler(std::move(handler));
+}
+
+void TSensorSession::SetSettingsReadHandler(std::function<void(const TSensorSettings&)> handler) {
+    FSettingsReadDone = std::move(handler);
+}
+
+bool TSensorSession::ReadSettingsNow() {
+    if (FPolling->SettingsRead())
+        return true;
+    const bool wasRunning = FPollingTimer->Enabled();
+    FPolling->Tick();
+    // The tick gives its timer back running.
+    FPollingTimer->SetEnabled(wasRunning);
+    return FPolling->SettingsRead();
+}
+
+void TSensorSession::Tick() {
+    FPolling->Tick();
+}
+
+bool TSensorSession::SetOutputInterval(int16_t index) {
+    uint8_t frame[TSensorLink::FrameCapacity];
+    if (FLink->SendSetting(frame, BuildDigitFrame(frame, index, 'v')) != ReplyOk)
+        return false;
+    FSettings.FOutputInterval = index;
+    return true;
+}
+
+bool TSensorSession::SetDataOutput(int16_t on) {
+    uint8_t frame[TSensorLink::FrameCapacity];
+    FLink->ExpectLine();
+    FLink->SendFrame(frame, BuildDigitFrame(frame, on, 't'));
+    return on != 0 || FLink->WaitForLetter('t') == ReplyOk;
+}
+
+void TSensorSession::Calibrate() {
+    FLink->SendCalibrate();
+}
+
+void TSensorSession::Reset() {
+    FLink->SendReset();
+}
+
+TTimersPaused TSensorSession::CommSetupTimers(TTimer& logTimer) {
+    // The hand-off runs again in any case: the port has been opened afresh.
+    std::vector<TPausedTimer> timers{{&logTimer, TGiveBack::AsBefore},
+                                     {FPollingTimer, TGiveBack::AsBefore}};
+    if (FHandOffTimer)
+        timers.push_back({FHandOffTimer, TGiveBack::Running});
+    return TTimersPaused(std::move(timers));
+}
+
+TTimersPaused TSensorSession::MonitorSetupTimers(TTimer& logTimer) {
+    // The countdown stays stopped unless a wait this setup interrupted needs it again.
+    return TTimersPaused({{FCountdownTimer, TGiveBack::Stopped},
+                          {FPollingTimer, TGiveBack::AsBefore},
+                          {&logTimer, TGiveBack::AsBefore}},
+                         [this] { FLink->ResumeWaitTimeout(); });
+}
+
+TTimersPaused TSensorSession::DisplaySetupTimers(TTimer& logTimer) {
+    // Received text not yet read is dropped; the countdown stays stopped unless a wait this
+    // setup interrupted needs it again.
+    std::vector<TPausedTimer> timers{{FPollingTimer, TGiveBack::AsBefore},
+                                     {FCountdownTimer, TGiveBack::Stopped}};
+    if (FHandOffTimer)
+        timers.push_back({FHandOffTimer, TGiveBack::Running});
+    timers.push_back({&logTimer, TGiveBack::AsBefore});
+    return TTimersPaused(std::move(timers), [this] {
+        FLink->ClearReceived();
+        FLink->ResumeWaitTimeout();
+    });
+}
+
+void TSensorSession::ConnectionChanged(TConnectionState state) {
+    const bool lost = state == TConnectionState::Lost;
+    FLink->SetPortGone(lost);
+    if (lost) {
+        // Monitor setup waits for the settings pass, which runs again once the port is back.
+        FPolling->SetSettingsRead(false);
+        // With no ticks to come, the followers hear of the loss now.
+        if (FPace == TSessionPace::Arrival) {
+            FPollingTimer->SetEnabled(false);
+            FPolling->ShowNoConnection();
+        }
+    }
+    if (state == TConnectionState::Open)
+        FPolling->SetPortMissing(false);
+    emit StateChanged(state);
+}
+
+void TSensorSession::Received(char* bytes, uint32_t size) {
+    FLink->Receive(bytes, size);
+    if (FPace != TSessionPace::Arrival)
+        return;
+    FLink->TakePending();
+    if (FArrived)
+        FArrived();
+}
