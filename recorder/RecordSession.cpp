@@ -13,7 +13,6 @@
 #include <QAbstractEventDispatcher>
 #include <QTimer>
 #include <cstdio>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -29,7 +28,7 @@ std::string OneLine(std::string text) {
 
 TRecordSession::TRecordSession(TRecorderOptions options,
                                std::function<void(int, const std::string&)> finished)
-    : FOptions(std::move(options)), FFinished(std::move(finished)) {
+    : FOptions(std::move(options)), FFinished(std::move(finished)), FOutput(FOptions.out) {
     // The window wakes every 90 ms to poll and every 100 ms to hand the worker's text over, data
     // or not. Here both follow the data: each chunk from the worker hands itself over and
     // polls at once, and the polling timer only catches a sensor that has gone quiet (each
@@ -38,6 +37,10 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FCountdownTimer = new TTimer(this, 1000, false);
     FPollingTimer->OnTimer = [this] { Tick(); };
     FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
+
+    FReaderTimer = new QTimer(this);
+    FReaderTimer->setInterval(ReaderRetryMs);
+    connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
 
     FCalls = new TCrossThreadCall(this);
     FComm = std::make_unique<TComm>();
@@ -75,6 +78,37 @@ TRecordSession::~TRecordSession() {
 }
 
 void TRecordSession::Start() {
+    TryOutput();
+    if (!FReaderTimer->isActive())
+        return;
+    std::fprintf(stderr, "qyxrec: waiting for a program to read %s\n", FOutput.Name().c_str());
+    // The wait is part of the run's time: a reader that never comes does not keep it going.
+    if (FOptions.duration)
+        QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this, [this] {
+            if (FReaderTimer->isActive())
+                Stop(1, "no program opened " + FOutput.Name() + " for reading within --duration");
+        });
+}
+
+void TRecordSession::TryOutput() {
+    if (FStopping)
+        return;
+    switch (FOutput.Open()) {
+    case TOutputTarget::TState::NoReader:
+        FReaderTimer->start();
+        return;
+    case TOutputTarget::TState::Failed:
+        FReaderTimer->stop();
+        Stop(1, "cannot write " + FOutput.Name() + ": " + FOutput.Error());
+        return;
+    case TOutputTarget::TState::Open:
+        FReaderTimer->stop();
+        StartRecording();
+        return;
+    }
+}
+
+void TRecordSession::StartRecording() {
     FBusy = true;
     const bool ready = [this] {
         if (const auto failure = FConnection->OpenAtStart()) {
@@ -88,7 +122,7 @@ void TRecordSession::Start() {
         FLink->SetCountdown(999);
         FLink->ResetWait();
         FLink->ClearReceived();
-        return OpenOutput() && ReadSettings() && SetInterval();
+        return BeginOutput() && ReadSettings() && SetInterval();
     }();
     if (ready && !FStopping) {
         if (FDataOutputNow != 1)
@@ -108,14 +142,12 @@ void TRecordSession::Start() {
         Finish();
 }
 
-bool TRecordSession::OpenOutput() {
-    const std::string header = FFormat->Header();
-    const bool opened = FOptions.out == "-"
-                            ? FFile.OpenDescriptor(STDOUT_FILENO, "standard output", header)
-                            : FFile.Open(FOptions.out, header);
-    if (!opened)
-        Stop(1, "cannot write " + FFile.Path() + ": " + FFile.Error());
-    return opened;
+bool TRecordSession::BeginOutput() {
+    // Emptied only now that the port is open: a port that fails leaves an old file as it was.
+    const bool begun = FOutput.Begin(FFile, FFormat->Header());
+    if (!begun)
+        Stop(1, "cannot write " + FOutput.Name() + ": " + FOutput.Error());
+    return begun;
 }
 
 bool TRecordSession::ReadSettings() {
@@ -225,6 +257,7 @@ void TRecordSession::Stop(int status, const std::string& message) {
     FStatus = status;
     FMessage = message;
     FPollingTimer->SetEnabled(false);
+    FReaderTimer->stop();
     // A wait in progress ends now; Finish runs once it has returned.
     if (FBusy)
         FLink->BeginClosing();
@@ -247,5 +280,6 @@ void TRecordSession::Finish() {
     }
     FConnection->Close();
     FPortOpen = false;
+    FOutput.Abandon();
     FFinished(FStatus, FMessage);
 }

@@ -3,6 +3,7 @@
 #include "platform/SignalPipe.h"
 #include "recorder/Options.h"
 #include "recorder/RecordSession.h"
+#include "recorder/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -12,6 +13,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor: a closed standard output must not be mistaken for
+    // the next descriptor opened.
+    const TClosedStreams closed = FillClosedStandardStreams();
     TRecorderOptions options;
     try {
         options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -26,6 +30,10 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("qyxrec %s (%s)\n", QYX_VERSION, QYX_LICENSE);
         return 0;
+    }
+    if (closed.output && options.out == "-") {
+        std::fputs("qyxrec: cannot write the recording: standard output is closed\n", stderr);
+        return 1;
     }
     // A reader of standard output that goes away is a failed write, reported like any other,
     // not a death that leaves the sensor's data output switched on.
