@@ -38,6 +38,7 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FPollingTimer->OnTimer = [this] { Tick(); };
     FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
 
+    FFile.SetMayWait([this] { return MayWaitForReader(); });
     FReaderTimer = new QTimer(this);
     FReaderTimer->setInterval(ReaderRetryMs);
     connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
@@ -82,12 +83,19 @@ void TRecordSession::Start() {
     if (!FReaderTimer->isActive())
         return;
     std::fprintf(stderr, "qyxrec: waiting for a program to read %s\n", FOutput.Name().c_str());
-    // The wait is part of the run's time: a reader that never comes does not keep it going.
-    if (FOptions.duration)
+    // The wait counts as the run's time: a reader that never comes does not keep it going.
+    if (FOptions.duration) {
+        FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
         QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this, [this] {
             if (FReaderTimer->isActive())
                 Stop(1, "no program opened " + FOutput.Name() + " for reading within --duration");
         });
+    }
+}
+
+bool TRecordSession::MayWaitForReader() const {
+    return !FStopping && !(FSignalPending && FSignalPending()) &&
+           std::chrono::steady_clock::now() < FDeadline;
 }
 
 void TRecordSession::TryOutput() {
@@ -133,9 +141,11 @@ void TRecordSession::StartRecording() {
         FPollingTimer->SetEnabled(true);
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
         // waking the loop, it does.
-        if (FOptions.duration)
+        if (FOptions.duration) {
+            FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
             QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this,
                                [this] { Stop(0); });
+        }
     }
     FBusy = false;
     if (FStopping)
@@ -145,7 +155,9 @@ void TRecordSession::StartRecording() {
 bool TRecordSession::BeginOutput() {
     // Emptied only now that the port is open: a port that fails leaves an old file as it was.
     const bool begun = FOutput.Begin(FFile, FFormat->Header());
-    if (!begun)
+    if (!begun && FFile.GaveUp())
+        Stop(0); // a signal came while a reader took nothing
+    else if (!begun)
         Stop(1, "cannot write " + FOutput.Name() + ": " + FOutput.Error());
     return begun;
 }
@@ -231,6 +243,10 @@ void TRecordSession::ReportNoReply() {
 void TRecordSession::TakeReading(const TReading& reading) {
     if (!FFile.IsOpen() || FFile.Append(FFormat->Line(reading)))
         return;
+    // A reader that took nothing until a signal or the end of --duration: the run ends as
+    // they end it, with the lines the reader has.
+    if (FFile.GaveUp())
+        return Stop(0);
     Stop(1, "recording stopped: cannot write " + FFile.Path() + ": " + FFile.Error());
 }
 

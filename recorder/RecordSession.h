@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ public:
     // Ends the run (a signal, the duration, a failure); at once when nothing waits on the
     // sensor, else as soon as the wait has ended.
     void Stop(int status, const std::string& message = {});
+    // Whether a signal waits to end the run: asked while a write waits for a reader that
+    // takes nothing, where the event loop cannot tell.
+    void SetSignalPending(std::function<bool()> pending) { FSignalPending = std::move(pending); }
 
 private:
     void TryOutput();
@@ -55,6 +59,8 @@ private:
     void ConnectionChanged(TConnectionState state);
     void ReportNoReply();
     void Finish();
+    bool MayWaitForReader() const;
+    void StartDuration();
     std::string PortName() const { return FOptions.port; }
 
     TRecorderOptions FOptions;
@@ -70,6 +76,9 @@ private:
     std::unique_ptr<TSensorLink> FLink;
     std::unique_ptr<TPollingCycle> FPolling;
     std::unique_ptr<TRecordFormat> FFormat;
+    std::function<bool()> FSignalPending;
+    // When --duration ends the run (the wait for a pipe's reader, then the recording).
+    std::chrono::steady_clock::time_point FDeadline = std::chrono::steady_clock::time_point::max();
     TOutputTarget FOutput;
     TRecordFile FFile;
     QTimer* FReaderTimer; // tries a named pipe without a reader again

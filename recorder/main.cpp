@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "qyxrec: %s\n", message.c_str());
             QCoreApplication::exit(code);
         });
+        session.SetSignalPending([&] { return signalPipe.Pending(); });
         QObject::connect(&signalPipe, &TSignalPipe::Received, &session,
                          [&](int) { session.Stop(0); });
         QTimer::singleShot(0, &session, [&] { session.Start(); });

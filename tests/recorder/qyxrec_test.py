@@ -1,8 +1,10 @@
 """qyxrec run as a program against qysim on a pseudo-terminal, its output read back with
 Python's own csv and json readers. No display: DISPLAY and QT_QPA_PLATFORM are removed."""
 
+import array
 import csv
 import datetime
+import fcntl
 import io
 import json
 import os
@@ -13,6 +15,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
@@ -299,6 +302,64 @@ class Stopping(RecorderCase):
         self.assertIn("standard output", err)
         time.sleep(0.3)
         self.assertEqual(sim.output_frames()[-1], "0t\\r")
+
+
+    def test_reader_that_takes_nothing_does_not_keep_the_run_going(self):
+        # Standard output is a pipe nobody reads: once it is full, writes wait, but a signal or
+        # the end of --duration still ends the run, with data output back and whole lines.
+        for ending in ["SIGTERM", "duration"]:
+            with self.subTest(ending=ending):
+                sim = self.sim("--flood", "--data-output", "0")
+                args = ["--port", sim.pty, "--out", "-"]
+                if ending == "duration":
+                    args += ["--duration", "4s"]
+                started = time.monotonic()
+                rec = subprocess.Popen([QYXREC, *args], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=headless_env())
+                try:
+                    # Full: the flood's lines come by the thousand a second, and for half a
+                    # second none has gone in.
+                    size = fcntl.fcntl(rec.stdout.fileno(), fcntl.F_GETPIPE_SZ)
+                    end = time.monotonic() + 15
+                    held = [0]
+                    while time.monotonic() < end and (held[-1] < size // 2 or
+                                                      len(set(held[-10:])) > 1 or
+                                                      len(held) < 10):
+                        time.sleep(0.05)
+                        buf = array.array("i", [0])
+                        fcntl.ioctl(rec.stdout.fileno(), termios.FIONREAD, buf)
+                        held.append(buf[0])
+                    self.assertEqual(len(set(held[-10:])), 1, "the pipe did not fill")
+                    if ending == "SIGTERM":
+                        rec.send_signal(signal.SIGTERM)
+                    # Not read meanwhile: reading would let the writes go on.
+                    rec.wait(timeout=8)
+                finally:
+                    if rec.poll() is None:
+                        rec.kill()
+                        rec.wait()
+                elapsed = time.monotonic() - started
+                text = rec.stdout.read().decode()
+                err = rec.stderr.read().decode()
+                rec.stdout.close()
+                rec.stderr.close()
+                self.assertEqual(rec.returncode, 0, err)
+                self.assertEqual(err, "")
+                if ending == "duration":
+                    self.assertLess(elapsed, 8)
+                self.assertTrue(text.endswith("\n"))
+                reader = csv.DictReader(io.StringIO(text, newline=""))
+                self.assertEqual(reader.fieldnames, FIELDS)
+                rows = list(reader)
+                self.assertGreater(len(rows), 100)
+                for row in rows:
+                    self.assertRegex(row["time"], TIME_RE)
+                    self.assertIn(row["state"], ["value", "over range"])
+                    self.assertNotIn(None, row.values())
+                time.sleep(0.3)
+                self.assertEqual(sim.output_frames()[-1], "0t\\r")
+                sim.stop()
+                self.sims.remove(sim)
 
 
 class Refusals(RecorderCase):
