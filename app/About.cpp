@@ -1,7 +1,7 @@
 #include "app/About.h"
 
 #include "comm/ShownName.h"
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
 QString AboutThisCopy(const std::string& portName) {
     const std::string shown = ShownPortName(portName);

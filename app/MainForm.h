@@ -3,8 +3,8 @@
 #pragma once
 
 #include "dialogs/SetupGate.h"
+#include "platform/Reading.h"
 #include "platform/TimersPaused.h"
-#include "sensor/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "app/StartupPort.h"
 
 #include "comm/ShownName.h"
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
 std::string TransferErrorText(const std::string& portName, const TOpenFailure& failure) {
     std::string text = "Cant open " + ShownPortName(portName) + "\n" + "Retry transfer setup.    ";

@@ -1,8 +1,8 @@
 #include "connection/PortConnection.h"
 
 #include "comm/Comm.h"
+#include "connection/PortNames.h"
 #include "platform/CrossThreadCall.h"
-#include "platform/PortNames.h"
 
 #include <cerrno>
 

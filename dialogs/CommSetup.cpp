@@ -2,11 +2,11 @@
 
 #include "comm/ShownName.h"
 #include "comm/TextTrim.h"
+#include "connection/DeviceInfo.h"
 #include "connection/PortConnection.h"
+#include "connection/PortNames.h"
 #include "dialogs/SetupDlg.h"
-#include "platform/DeviceInfo.h"
 #include "platform/MessageBox.h"
-#include "platform/PortNames.h"
 #include "platform/TimersPaused.h"
 
 #include <utility>

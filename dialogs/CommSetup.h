@@ -2,7 +2,7 @@
 // and opened again under the chosen name, which the connection keeps.
 #pragma once
 
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
 #include <string>
 #include <vector>

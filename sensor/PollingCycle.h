@@ -3,7 +3,7 @@
 // once, as a TReading, to the stream's listeners.
 #pragma once
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 #include "app/MainForm.h"
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
-#include "sensor/MainDisplay.h"
+#include "display/MainDisplay.h"
 #include "sensor/SensorLink.h"
 #include "sim/Pty.h"
 #include "sim/Simulator.h"

@@ -1,6 +1,6 @@
 // The reading label on the real main window: each text it shows fits inside it, and the text
 // shown for a lost port keeps a margin like the readings' own.
-#include "sensor/MainDisplay.h"
+#include "display/MainDisplay.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QFontMetrics>

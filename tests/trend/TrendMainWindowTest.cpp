@@ -1,10 +1,10 @@
 // The trend window in the program against the simulator: its menu item, limit lines that
 // follow a Monitor setup, its place stored at close, and polling and the log left alone.
 #include "dialogs/MsetupDlg.h"
+#include "display/MainDisplay.h"
 #include "log/LogForm.h"
 #include "platform/IniFile.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "tests/dialogs/SetupFixture.h"
