@@ -142,6 +142,7 @@ TEST(TimeFormatFromLocale, MarksAfterEachPartGiveTheDefaultSeparator) {
         {"bo_CN", 7, "07:05:09"},
         {"zh_HK.UTF-8", 14, "\xE4\xB8\x8B\xE5\x8D\x88 02:05:09"}, // %p %I時%M分%S秒 %Z
         {"zh_HK.UTF-8", 9, "\xE4\xB8\x8A\xE5\x8D\x88 09:05:09"},
+        {"zh_HK", 14, "\xE4\xB8\x8B\xE5\x8D\x88 02:05:09"}, // the same in BIG5-HKSCS
         {"nb_NO.UTF-8", 14, "14.05.09"}, // kl. %H.%M %z: no seconds, its one separator
         {"nb_NO.UTF-8", 7, "07.05.09"},
         {"nb_NO", 14, "14.05.09"},
