@@ -187,6 +187,8 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     // No state until the first reading lights them.
     LmpPnlH->setAccessibleName(QStringLiteral("Upper limit"));
     LmpPnlL->setAccessibleName(QStringLiteral("Lower limit"));
+    MarkLamp(LmpPnlH);
+    MarkLamp(LmpPnlL);
 }
 
 void TMainDisplay::ShowSettings(const TSensorSettings& s) {
@@ -238,8 +240,9 @@ void TMainDisplay::ShowReading(const QString& text, int pointSize) {
         f.setPointSize(pointSize);
         Label1->setFont(f);
     }
+    // The label tells assistive technology its new name (its text) itself; a value change of a
+    // label is not carried to the desktop's bus.
     Label1->setText(text);
-    NotifyValueChanged(Label1, text);
     emit ReadingShown(text);
 }
 
