@@ -11,6 +11,8 @@ RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1)
 # recorder's tests, which read its output with Python's csv and json modules, Qt's platform
 # headers to switch accessibility on where no screen reader does it).
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest locales-all python3 qt6-base-private-dev)
+# The udev daemon, which the device monitor's test starts where it may (root, writable sysfs).
+TEST_PACKAGES+=(udev)
 PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # Building the .deb and checking it (scripts/package, scripts/check-package).
 PACKAGE_TOOLS=(dpkg-dev file)
