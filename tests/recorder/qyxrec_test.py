@@ -409,7 +409,7 @@ class Documentation(RecorderCase):
     def test_version(self):
         result = self.run_rec("--version")
         self.assertEqual(result.returncode, 0)
-        self.assertRegex(result.stdout, r"^qyxrec \d+\.\d+")
+        self.assertRegex(result.stdout, r"^qyxrec \d+\.\d+ \(Apache-2\.0\)\n$")
 
     def test_needs_no_widgets_or_gui_library(self):
         libs = subprocess.run(["ldd", QYXREC], capture_output=True, text=True).stdout
