@@ -85,6 +85,11 @@ TDeviceHolders TDeviceHolders::Scan(const std::string& procRoot) {
         }
         ::closedir(fds);
         TDeviceHolder holder{std::strtol(entry->d_name, nullptr, 10), {}};
+        if (!masters.empty())
+            holder.name = FirstLine(pidDir + "/comm");
+        for (long index : masters)
+            if (index >= 0)
+                holders.FMasters.emplace_back(index, holder);
         for (dev_t device : devices) {
             if (IsPtySlave(device) && masters.count(SlaveIndex(device)))
                 continue;
@@ -100,6 +105,15 @@ TDeviceHolders TDeviceHolders::Scan(const std::string& procRoot) {
 std::optional<TDeviceHolder> TDeviceHolders::Find(dev_t device) const {
     for (const auto& [held, holder] : FHeld)
         if (held == device)
+            return holder;
+    return std::nullopt;
+}
+
+std::optional<TDeviceHolder> TDeviceHolders::FindMaster(dev_t slave) const {
+    if (!IsPtySlave(slave))
+        return std::nullopt;
+    for (const auto& [index, holder] : FMasters)
+        if (index == SlaveIndex(slave))
             return holder;
     return std::nullopt;
 }
