@@ -1,6 +1,6 @@
 #include "app/About.h"
 
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
 QString AboutThisCopy(const std::string& portName) {
     QString port = QString::fromLocal8Bit(portName.data(), int(portName.size()));

@@ -1,6 +1,6 @@
 #include "app/StartupPort.h"
 
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
 std::string TransferErrorText(const std::string& portName, const TOpenFailure& failure) {
     std::string text = "Cant open " + portName + "\n" + "Retry transfer setup.    ";

@@ -4,7 +4,7 @@
 
 #include "log/LogForm.h"
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
+#include "connection/PortNames.h"
 #include "platform/CrossThreadCall.h"
-#include "platform/PortNames.h"
 #include "platform/Timer.h"
 #include "recorder/JsonlFormat.h"
 #include "sensor/PollingCycle.h"

@@ -3,10 +3,10 @@
 // data output back as it found it. Every failure ends the run with one line for stderr.
 #pragma once
 
+#include "platform/Reading.h"
 #include "recorder/Options.h"
 #include "recording/RecordFile.h"
 #include "recording/RecordFormat.h"
-#include "sensor/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QObject>

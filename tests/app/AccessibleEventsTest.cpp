@@ -2,8 +2,8 @@
 // each gauge's new fill and each limit lamp's new state, as they change, from the real window
 // reading the simulator.
 #include "app/MainForm.h"
-#include "sensor/CGauge.h"
-#include "sensor/MainDisplay.h"
+#include "display/CGauge.h"
+#include "display/MainDisplay.h"
 #include "tests/support/AccessibilityListening.h"
 #include "tests/support/SimMainWindow.h"
 

@@ -5,8 +5,8 @@
 #include "app/MainForm.h"
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
+#include "connection/PortNames.h"
 #include "dialogs/SetupDlg.h"
-#include "platform/PortNames.h"
 #include "platform/Timer.h"
 #include "tests/dialogs/SetupFixture.h"
 #include "tests/support/FakeDevices.h"
@@ -296,7 +296,8 @@ TEST_F(CommSetupTest, MissingPermissionNamesTheGroupToJoinForASerialPort) {
                 Click(f.SetupDlg->OKBtn);
             });
             TTimersPaused paused = f.CommSetupTimers();
-            TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(), sysRoot)
+            TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(),
+                       sysRoot)
                 .Run();
             EXPECT_TRUE(when.Ran());
         }

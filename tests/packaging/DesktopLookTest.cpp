@@ -1,9 +1,9 @@
 // The main window under any theme and for screen readers: text contrast measured on rendered
 // pixels under a light and a dark palette, accessible names and values, F1 and the help page.
+#include "display/CGauge.h"
+#include "display/Contrast.h"
+#include "display/MainDisplay.h"
 #include "platform/Help.h"
-#include "sensor/CGauge.h"
-#include "sensor/Contrast.h"
-#include "sensor/MainDisplay.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
 #include "comm/DeviceOpen.h"
 #include "comm/DeviceOpenHolders.h"

@@ -1,13 +1,13 @@
 // Which nodes may be opened as the sensor's port: real pseudo-terminals and device nodes,
 // processes that hold a port, and fixture sysfs and /proc folders for the console and for
 // holders a test cannot start.
-#include "ScratchDir.h"
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
 #include "comm/CommError.h"
 #include "comm/DeviceOpen.h"
 #include "comm/DeviceOpenHolders.h"
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
+#include "tests/platform/ScratchDir.h"
 #include "tests/support/FakeDevices.h"
 
 #include <cerrno>

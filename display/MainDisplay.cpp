@@ -1,8 +1,8 @@
-#include "sensor/MainDisplay.h"
+#include "display/MainDisplay.h"
 
-#include "sensor/AccessibleFields.h"
-#include "sensor/CGauge.h"
-#include "sensor/Contrast.h"
+#include "display/AccessibleFields.h"
+#include "display/CGauge.h"
+#include "display/Contrast.h"
 
 #include <QMouseEvent>
 

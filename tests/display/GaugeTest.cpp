@@ -1,6 +1,6 @@
 // The bar gauge: clamping, the whole-percentage fill, the colours, and repainting only when
 // the percentage changes.
-#include "sensor/CGauge.h"
+#include "display/CGauge.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>

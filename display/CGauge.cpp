@@ -1,6 +1,6 @@
-#include "sensor/CGauge.h"
+#include "display/CGauge.h"
 
-#include "sensor/AccessibleFields.h"
+#include "display/AccessibleFields.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "sensor/AccessibleFields.h"
+#include "display/AccessibleFields.h"
 
-#include "sensor/CGauge.h"
+#include "display/CGauge.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

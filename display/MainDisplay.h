@@ -1,7 +1,7 @@
 // The main window's display: scale, gauges, limit markers, settings panel and reading label.
 #pragma once
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QFrame>
