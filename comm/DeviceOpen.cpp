@@ -99,7 +99,10 @@ private:
 // A pty slave whose exclusive flag is set while no program has it open: the program that set
 // it was killed before it could clear it, and a pty keeps the flag as long as its master is
 // open. Whoever holds the master can clear it, or give it up with a restart.
+// Empty where this process has the slave open itself: its own holder has not ended.
 std::string AbandonedExclusiveText(const std::string& path, dev_t device, THolderLook& look) {
+    if (look.Get().HeldHere(device))
+        return {};
     const std::optional<TDeviceHolder> master = look.Get().FindMaster(device);
     std::string restart = "restart the program that holds the terminal's other end";
     if (master)
@@ -179,7 +182,7 @@ int OpenDeviceExclusive(const std::string& path, TOpenError& error, const TDevic
     if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
         ::close(fd);
         return Refuse(error, EBUSY,
-                      IsPtySlave(before.st_rdev)
+                      IsPtySlave(before.st_rdev) && !look.Get().HeldHere(before.st_rdev)
                           ? AbandonedExclusiveText(path, before.st_rdev, look)
                           : ShownName(path) + " is held exclusively by another program");
     }
