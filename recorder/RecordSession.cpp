@@ -5,6 +5,7 @@
 #include "connection/PortNames.h"
 #include "platform/CrossThreadCall.h"
 #include "platform/Timer.h"
+#include "recorder/ConsoleLog.h"
 #include "recorder/JsonlFormat.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/Protocol.h"
@@ -12,8 +13,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
-#include <cstdio>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -62,10 +61,20 @@ TRecordSession::TRecordSession(TRecorderOptions options,
                                                std::function<void(const TSensorSettings&)>{});
     // Nothing here needs the event loop between the characters of a line.
     FPolling->SetBeforeEachChar({});
+    std::unique_ptr<TRecordFormat> format;
     if (FOptions.format == TOutputFormat::Jsonl)
-        FFormat = std::make_unique<TJsonlFormat>();
+        format = std::make_unique<TJsonlFormat>();
     else
-        FFormat = std::make_unique<TCsvFormat>();
+        format = std::make_unique<TCsvFormat>();
+    TOutputSettings output;
+    output.path = FOptions.out;
+    output.truncate = FOptions.truncate;
+    output.service = FOptions.service;
+    FOutput = std::make_unique<TRecordOutput>(
+        output, std::move(format),
+        [](TPriority priority, const std::string& text) { ConsoleLine(priority, text); });
+    FOutputTimer = new TTimer(this, 1000, false);
+    FOutputTimer->OnTimer = [this] { OutputTick(); };
     FReadings.Listen([this](const TReading& r) { TakeReading(r); });
 }
 
@@ -97,6 +106,7 @@ void TRecordSession::Start() {
         FSettings.FDataOutput = 1;
         FTicking = true;
         FPollingTimer->SetEnabled(true);
+        FNotify.Ready("recording " + PortName() + ": 0 rows");
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
         // waking the loop, it does.
         if (FOptions.duration)
@@ -109,13 +119,13 @@ void TRecordSession::Start() {
 }
 
 bool TRecordSession::OpenOutput() {
-    const std::string header = FFormat->Header();
-    const bool opened = FOptions.out == "-"
-                            ? FFile.OpenDescriptor(STDOUT_FILENO, "standard output", header)
-                            : FFile.Open(FOptions.out, header);
-    if (!opened)
-        Stop(1, "cannot write " + FFile.Path() + ": " + FFile.Error());
-    return opened;
+    std::string message;
+    if (!FOutput->Open(&message)) {
+        Stop(1, message);
+        return false;
+    }
+    OutputChanged();
+    return true;
 }
 
 bool TRecordSession::ReadSettings() {
@@ -193,13 +203,45 @@ void TRecordSession::HandOff() {
 }
 
 void TRecordSession::ReportNoReply() {
-    std::fprintf(stderr, "qyxrec: no answer from the sensor on %s\n", PortName().c_str());
+    ConsoleLine(TPriority::Warning, "no answer from the sensor on " + PortName());
 }
 
 void TRecordSession::TakeReading(const TReading& reading) {
-    if (!FFile.IsOpen() || FFile.Append(FFormat->Line(reading)))
+    std::string message;
+    if (!FOutput->Take(reading, &message)) {
+        Stop(1, message);
         return;
-    Stop(1, "recording stopped: cannot write " + FFile.Path() + ": " + FFile.Error());
+    }
+    OutputChanged();
+}
+
+void TRecordSession::OutputTick() {
+    std::string message;
+    if (!FOutput->Tick(&message)) {
+        Stop(1, message);
+        return;
+    }
+    OutputChanged();
+}
+
+void TRecordSession::ReopenOutput() {
+    if (FStopping)
+        return;
+    FOutput->Reopen();
+    OutputChanged();
+}
+
+void TRecordSession::OutputChanged() {
+    FOutputTimer->SetEnabled(FOutput->WantsTicks() && !FStopping);
+    // What `systemctl status` shows: the rows now and then, a failure at once.
+    const bool failing = FOutput->Failing();
+    if (!FTicking || (!failing && !FNotify.CountDue(std::chrono::steady_clock::now())))
+        return;
+    std::string status = "recording " + PortName() + ": " + GroupedCount(FOutput->Rows()) + " rows";
+    if (failing)
+        status += "; " + FOutput->Fault() + " (" + GroupedCount(FOutput->HeldRows()) +
+                  " rows kept, " + GroupedCount(FOutput->LostRows()) + " lost)";
+    FNotify.Status(status);
 }
 
 void TRecordSession::ConnectionChanged(TConnectionState state) {
@@ -225,6 +267,7 @@ void TRecordSession::Stop(int status, const std::string& message) {
     FStatus = status;
     FMessage = message;
     FPollingTimer->SetEnabled(false);
+    FOutputTimer->SetEnabled(false);
     // A wait in progress ends now; Finish runs once it has returned.
     if (FBusy)
         FLink->BeginClosing();
@@ -236,14 +279,16 @@ void TRecordSession::Finish() {
     if (FFinishing)
         return;
     FFinishing = true;
+    FNotify.Stopping();
     FPollingTimer->SetEnabled(false);
     if (FPortOpen && FDataOutputNow != FDataOutputFound) {
         FLink->ResetWait();
         SendDataOutput(FDataOutputFound);
     }
-    if (FFile.IsOpen() && !FFile.Close() && FStatus == 0) {
+    std::string message;
+    if (!FOutput->Close(&message) && FStatus == 0) {
         FStatus = 1;
-        FMessage = "the recording " + FFile.Path() + " may be incomplete: " + FFile.Error();
+        FMessage = message;
     }
     FConnection->Close();
     FPortOpen = false;

@@ -5,8 +5,8 @@
 
 #include "platform/Reading.h"
 #include "recorder/Options.h"
-#include "recording/RecordFile.h"
-#include "recording/RecordFormat.h"
+#include "recorder/RecordOutput.h"
+#include "recorder/ServiceNotify.h"
 #include "sensor/SensorSettings.h"
 
 #include <QObject>
@@ -37,6 +37,8 @@ public:
     // Ends the run (a signal, the duration, a failure); at once when nothing waits on the
     // sensor, else as soon as the wait has ended.
     void Stop(int status, const std::string& message = {});
+    // Closes the output and opens its path again (SIGHUP in service mode).
+    void ReopenOutput();
 
 private:
     void Tick();
@@ -46,6 +48,8 @@ private:
     void SendDataOutput(int16_t on);
     bool OpenOutput();
     void TakeReading(const TReading& reading);
+    void OutputTick();
+    void OutputChanged();
     void ConnectionChanged(TConnectionState state);
     void ReportNoReply();
     void Finish();
@@ -63,8 +67,9 @@ private:
     TPortConnection* FConnection;
     std::unique_ptr<TSensorLink> FLink;
     std::unique_ptr<TPollingCycle> FPolling;
-    std::unique_ptr<TRecordFormat> FFormat;
-    TRecordFile FFile;
+    std::unique_ptr<TRecordOutput> FOutput;
+    TTimer* FOutputTimer; // runs while the output has to look once a second
+    TServiceNotify FNotify;
 
     // Longest quiet on the line before a tick goes to wait for the sensor (and, after the
     // countdown, says it is silent); longer than the sensor's usual output intervals.

@@ -1,6 +1,7 @@
 // qyxrec: records the sensor's readings from the command line, without a window.
 #include "platform/CommHostQt.h"
 #include "platform/SignalPipe.h"
+#include "recorder/ConsoleLog.h"
 #include "recorder/Options.h"
 #include "recorder/RecordSession.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     try {
         options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const TUsageError& e) {
-        std::fprintf(stderr, "qyxrec: %s\n", e.what());
+        ConsoleLine(TPriority::Error, e.what());
         return 2;
     }
     if (options.help) {
@@ -43,15 +44,21 @@ int main(int argc, char** argv) {
         TRecordSession session(options, [&](int code, const std::string& message) {
             status = code;
             if (!message.empty())
-                std::fprintf(stderr, "qyxrec: %s\n", message.c_str());
+                ConsoleLine(code == 0 ? TPriority::Info : TPriority::Error, message);
             QCoreApplication::exit(code);
         });
-        QObject::connect(&signalPipe, &TSignalPipe::Received, &session,
-                         [&](int) { session.Stop(0); });
+        // A service's SIGHUP comes from log rotation; elsewhere it is a terminal that closed,
+        // which must not leave the port held.
+        QObject::connect(&signalPipe, &TSignalPipe::Received, &session, [&](int signalNumber) {
+            if (signalNumber == SIGHUP && options.service)
+                session.ReopenOutput();
+            else
+                session.Stop(0);
+        });
         QTimer::singleShot(0, &session, [&] { session.Start(); });
         app.exec();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "qyxrec: %s\n", e.what());
+        ConsoleLine(TPriority::Error, e.what());
         return 1;
     }
     return status;

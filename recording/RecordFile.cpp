@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TRecordFile::TRecordFile(Clock clock) : FClock(std::move(clock)) {}
@@ -15,16 +16,39 @@ std::chrono::steady_clock::time_point TRecordFile::Now() const {
     return FClock ? FClock() : std::chrono::steady_clock::now();
 }
 
-bool TRecordFile::Open(const std::string& path, const std::string& first) {
+bool TRecordFile::Open(const std::string& path, const std::string& first, TOpenMode mode) {
     Close();
     FPath = path;
     FError.clear();
     FSize = 0;
+    if (mode == TOpenMode::Append)
+        return OpenAtEnd(path) && (FSize > 0 || first.empty() || Append(first));
     FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (FFd < 0)
         return Fail(errno);
     FLastSync = Now();
     return first.empty() || Append(first);
+}
+
+bool TRecordFile::OpenAtEnd(const std::string& path) {
+    // Read access only to look at the last byte; a file we may only write is appended to as is.
+    const int flags = O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY;
+    FFd = ::open(path.c_str(), O_RDWR | flags, 0666);
+    if (FFd < 0 && errno == EACCES)
+        FFd = ::open(path.c_str(), O_WRONLY | flags, 0666);
+    if (FFd < 0)
+        return Fail(errno);
+    struct stat st {};
+    if (::fstat(FFd, &st) != 0)
+        return Fail(errno);
+    FSize = (long long)st.st_size;
+    FLastSync = Now();
+    // A last line cut off (power lost in the middle of a write) is ended, so the next line
+    // stands on its own instead of being glued to it.
+    char last = '\n';
+    if (FSize > 0 && ::pread(FFd, &last, 1, FSize - 1) == 1 && last != '\n')
+        return Append("\n");
+    return true;
 }
 
 bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::string& first) {
