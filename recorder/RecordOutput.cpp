@@ -106,7 +106,13 @@ bool TRecordOutput::SwitchTo(const std::string& path) {
 
 bool TRecordOutput::Put(const std::string& path, const std::string& bytes) {
     FThrough = false;
-    if (!FFile.IsOpen() || path != FOpenPath) {
+    if (FStdout) {
+        // Nothing to reopen: a failed standard output stays failed.
+        if (!FFile.IsOpen()) {
+            FError = "cannot write standard output: " + FFile.Error();
+            return false;
+        }
+    } else if (!FFile.IsOpen() || path != FOpenPath) {
         if (!SwitchTo(path))
             return false;
     }
@@ -115,7 +121,7 @@ bool TRecordOutput::Put(const std::string& path, const std::string& bytes) {
         return true;
     // Only the flush after the write failed: the rows are in the file, not to be kept twice.
     FThrough = FFile.Size() > before;
-    FError = "cannot write " + FOpenPath + ": " + FFile.Error();
+    FError = "cannot write " + FFile.Path() + ": " + FFile.Error();
     return false;
 }
 
