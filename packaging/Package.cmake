@@ -11,9 +11,9 @@ sensor's own settings, makes it calibrate or reset, and records time-stamped
 readings into a log that can be saved as a text file.
 
 The package also holds qyxrec, which records the readings from the command
-line without a window or as a systemd service (qyxrec@ttyUSB0), qysim, a simulated sensor on a pseudo-terminal, and a
-udev rule that gives the logged-in user access to the usual USB serial
-adapters.")
+line without a window or as a systemd service (qyxrec@ttyUSB0), qysim, a
+simulated sensor on a pseudo-terminal, and a udev rule that gives the
+logged-in user access to the usual USB serial adapters.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
