@@ -2,6 +2,7 @@
 
 #include "comm/CommError.h"
 #include "comm/DeviceOpenHolders.h"
+#include "comm/ShownName.h"
 
 #include <cerrno>
 #include <climits>
@@ -34,7 +35,7 @@ std::string Resolved(const std::string& path) {
 // How the operator's lines call the device: its name under /dev ("ttyACM0", "pts/3").
 std::string ShownName(const std::string& path) {
     const std::string real = Resolved(path);
-    return real.compare(0, 5, "/dev/") == 0 ? real.substr(5) : real;
+    return ShownPortName(real.compare(0, 5, "/dev/") == 0 ? real.substr(5) : real);
 }
 
 // Whether sysRoot/class/tty/name/dev gives this device number ("4:64").
@@ -202,7 +203,7 @@ bool IsSerialTty(const std::string& path, const std::string& sysRoot) {
 
 std::string OpenErrorText(const std::string& commName, const TOpenError& error) {
     if (error.err == ENOTTY)
-        return commName + kNotCommDeviceText;
+        return ShownPortName(commName) + kNotCommDeviceText;
     std::string text = SystemErrorText(error.err);
     if (!error.detail.empty())
         text += "\n" + error.detail;

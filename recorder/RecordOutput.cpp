@@ -6,34 +6,48 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The first line of an existing file, without its LF; false when there is none to read.
-bool ReadFirstLine(const std::string& path, std::string* line, std::string* error) {
+// What an existing regular file is: its first line without its LF, its size and its last
+// byte. False for a path that is no regular file (or none at all).
+struct TFileLook {
+    std::string first;
+    long long size = 0;
+    char last = '\n';
+};
+
+bool LookAt(const std::string& path, TFileLook* look, std::string* error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false; // a pipe is never read: that would take what its reader is owed
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (errno != ENOENT)
-            *error = std::strerror(errno);
+        *error = std::strerror(errno);
         return false;
     }
     char buffer[256];
     ssize_t n;
     do
-        n = ::read(fd, buffer, sizeof buffer);
+        n = ::pread(fd, buffer, sizeof buffer, 0);
     while (n < 0 && errno == EINTR);
     const int readError = errno;
+    if (n >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 &&
+        ::pread(fd, &look->last, 1, st.st_size - 1) != 1)
+        look->last = '\n';
     ::close(fd);
     if (n < 0) {
         *error = std::strerror(readError);
         return false;
     }
-    line->assign(buffer, std::size_t(n));
-    const std::size_t end = line->find('\n');
+    look->size = (long long)st.st_size;
+    look->first.assign(buffer, std::size_t(n));
+    const std::size_t end = look->first.find('\n');
     if (end != std::string::npos)
-        line->resize(end);
-    return n > 0;
+        look->first.resize(end);
+    return true;
 }
 
 std::string MiB(std::size_t bytes) {
@@ -59,10 +73,18 @@ std::string TRecordOutput::Target(std::chrono::system_clock::time_point time) co
     return ExpandTimeFields(FSettings.path, std::chrono::system_clock::to_time_t(time));
 }
 
+std::string TRecordOutput::Name() const {
+    return FStdout ? "standard output" : FOpenPath.empty() ? FSettings.path : FOpenPath;
+}
+
 std::string TRecordOutput::Refusal(const std::string& path) const {
-    std::string first, error;
-    if (!ReadFirstLine(path, &first, &error))
+    TFileLook look;
+    std::string error;
+    if (!LookAt(path, &look, &error))
         return error.empty() ? std::string() : "cannot read " + path + ": " + error;
+    if (look.size == 0)
+        return {};
+    const std::string& first = look.first;
     // Rows of one format only: a CSV's header must be ours, JSON Lines start with a reading.
     const std::string header = FFormat->Header();
     if (!header.empty() && first + "\n" != header)
@@ -74,15 +96,22 @@ std::string TRecordOutput::Refusal(const std::string& path) const {
     return {};
 }
 
-bool TRecordOutput::OpenFile(const std::string& path, bool empty) {
+std::string TRecordOutput::FirstFor(const std::string& path, bool empty) const {
+    TFileLook look;
+    std::string error;
+    if (empty || !LookAt(path, &look, &error) || look.size == 0)
+        return FFormat->Header();
+    // A last line cut off (power lost in the middle of a write) is ended, so that the next row
+    // stands on its own instead of being glued to it.
+    return look.last == '\n' ? std::string() : std::string("\n");
+}
+
+bool TRecordOutput::OpenFile(const std::string& path) {
     FOpenPath = path;
-    if (!empty) {
-        FError = Refusal(path);
-        if (!FError.empty())
-            return false;
-    }
-    const auto mode = empty ? TRecordFile::TOpenMode::Empty : TRecordFile::TOpenMode::Append;
-    if (FFile.Open(path, FFormat->Header(), mode))
+    FError = Refusal(path);
+    if (!FError.empty())
+        return false;
+    if (FFile.Open(path, FirstFor(path, false), TRecordFile::TOpenMode::Append))
         return true;
     FError = "cannot write " + path + ": " + FFile.Error();
     return false;
@@ -101,7 +130,7 @@ bool TRecordOutput::SwitchTo(const std::string& path) {
             return false;
         FReport(TPriority::Error, FError);
     }
-    return OpenFile(path, false);
+    return OpenFile(path);
 }
 
 bool TRecordOutput::Put(const std::string& path, const std::string& bytes) {
@@ -125,16 +154,39 @@ bool TRecordOutput::Put(const std::string& path, const std::string& bytes) {
     return false;
 }
 
-bool TRecordOutput::Open(std::string* message) {
-    if (FStdout) {
-        FActive = FFile.OpenDescriptor(STDOUT_FILENO, "standard output", FFormat->Header());
-        if (!FActive)
-            *message = "cannot write standard output: " + FFile.Error();
-        return FActive;
+TOutputTarget::TState TRecordOutput::OpenTarget(std::string* message) {
+    if (!FTarget) {
+        FOpenPath = FStdout ? std::string() : Target(FWall());
+        FTarget = std::make_unique<TOutputTarget>(FStdout ? FSettings.path : FOpenPath);
     }
-    FActive = OpenFile(Target(FWall()), FSettings.truncate);
+    const auto state = FTarget->Open();
+    if (state == TOutputTarget::TState::Failed) {
+        *message = "cannot write " + FTarget->Name() + ": " + FTarget->Error();
+    } else if (state == TOutputTarget::TState::Open && FTarget->IsRegular() &&
+               !FSettings.truncate) {
+        // Refused before the port is opened: the sensor is never touched for it.
+        FError = Refusal(FOpenPath);
+        if (!FError.empty()) {
+            *message = FError;
+            FTarget->Abandon();
+            return TOutputTarget::TState::Failed;
+        }
+    }
+    return state;
+}
+
+bool TRecordOutput::Begin(std::string* message) {
+    if (!FTarget) {
+        *message = "cannot write " + Name() + ": " + std::strerror(EBADF);
+        return false;
+    }
+    const bool empty = FSettings.truncate || !FTarget->IsRegular();
+    const std::string first =
+        FTarget->IsRegular() ? FirstFor(FOpenPath, FSettings.truncate) : FFormat->Header();
+    FActive = FTarget->Begin(FFile, first, empty);
     if (!FActive)
-        *message = FError;
+        *message = "cannot write " + FTarget->Name() + ": " + FTarget->Error();
+    FTarget.reset();
     return FActive;
 }
 
@@ -181,7 +233,8 @@ bool TRecordOutput::Take(const TReading& reading, std::string* message) {
     }
     if (Put(path, line))
         return true;
-    if (!FSettings.service || FStdout) {
+    // A reader that took nothing until a signal or the end of --duration: the run ends.
+    if (!FSettings.service || FStdout || FFile.GaveUp()) {
         *message = "recording stopped: " + FError;
         return false;
     }
@@ -259,6 +312,8 @@ void TRecordOutput::Reopen() {
 }
 
 bool TRecordOutput::Close(std::string* message) {
+    if (FTarget)
+        FTarget->Abandon();
     if (!FActive)
         return true;
     if (FFailing) {

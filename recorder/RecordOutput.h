@@ -8,6 +8,7 @@
 
 #include "platform/Reading.h"
 #include "recorder/ConsoleLog.h"
+#include "recorder/OutputTarget.h"
 #include "recording/RecordFile.h"
 #include "recording/RecordFormat.h"
 
@@ -41,10 +42,20 @@ public:
     TRecordOutput(TOutputSettings settings, std::unique_ptr<TRecordFormat> format, TReport report,
                   TWallClock wall = {}, TSteadyClock steady = {});
 
-    // Opens the first file; false with the message when it cannot be opened or holds something
-    // other than this format's rows (it is then left as it is). Also in service mode: a service
-    // that cannot start its recording is restarted by its manager.
-    bool Open(std::string* message);
+    // Opens the first destination, before the port (a TOutputTarget: NoReader asks to be
+    // called again). Failed, with the message, when it cannot be opened or is a file that holds
+    // something other than this format's rows (it is then left as it is). Also in service
+    // mode: a service that cannot start its recording is restarted by its manager.
+    TOutputTarget::TState OpenTarget(std::string* message);
+    // Once the port is open: the recording begins in the destination (emptied first only with
+    // truncate). False with the message when it cannot.
+    bool Begin(std::string* message);
+    // Asked while a write waits for a reader that takes nothing (TRecordFile::SetMayWait).
+    void SetMayWait(std::function<bool()> mayWait) { FFile.SetMayWait(std::move(mayWait)); }
+    // The last write was given up because a signal or --duration ends the run.
+    bool GaveUp() const { return FFile.GaveUp(); }
+    // "standard output" or the first file, for messages.
+    std::string Name() const;
     // Writes the reading's row into the file its time names. False, with the message, only
     // when writing failed outside service mode: the run ends.
     bool Take(const TReading& reading, std::string* message);
@@ -54,8 +65,9 @@ public:
     // Closes the file and opens its path again (after a log rotation moved it away); a
     // failing output is tried again at once. Service mode only.
     void Reopen();
-    // Writes what is kept if it can and closes; false with the message when rows are lost or
-    // the data may not be on the medium.
+    // Writes what is kept if it can and closes (a first file that was never begun and that
+    // this run made is removed again); false with the message when rows are lost or the data
+    // may not be on the medium.
     bool Close(std::string* message);
 
     bool WantsTicks() const;
@@ -77,7 +89,8 @@ private:
 
     std::string Target(std::chrono::system_clock::time_point time) const;
     std::string Refusal(const std::string& path) const;
-    bool OpenFile(const std::string& path, bool empty);
+    std::string FirstFor(const std::string& path, bool empty) const;
+    bool OpenFile(const std::string& path);
     bool CloseCurrent();
     bool SwitchTo(const std::string& path);
     bool Put(const std::string& path, const std::string& bytes);
@@ -92,6 +105,7 @@ private:
     TWallClock FWall;
     TSteadyClock FSteady;
     TRecordFile FFile;
+    std::unique_ptr<TOutputTarget> FTarget; // the first destination, until it is begun
     bool FStdout;
     bool FPattern;
     std::string FOpenPath; // the file open, or the one last tried

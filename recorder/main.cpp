@@ -4,6 +4,7 @@
 #include "recorder/ConsoleLog.h"
 #include "recorder/Options.h"
 #include "recorder/RecordSession.h"
+#include "recorder/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -13,6 +14,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor: a closed standard output must not be mistaken for
+    // the next descriptor opened.
+    const TClosedStreams closed = FillClosedStandardStreams();
     TRecorderOptions options;
     try {
         options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -27,6 +31,10 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("qyxrec %s (%s)\n", QYX_VERSION, QYX_LICENSE);
         return 0;
+    }
+    if (closed.output && options.out == "-") {
+        ConsoleLine(TPriority::Error, "cannot write the recording: standard output is closed");
+        return 1;
     }
     // A reader of standard output that goes away is a failed write, reported like any other,
     // not a death that leaves the sensor's data output switched on.
@@ -47,6 +55,7 @@ int main(int argc, char** argv) {
                 ConsoleLine(code == 0 ? TPriority::Info : TPriority::Error, message);
             QCoreApplication::exit(code);
         });
+        session.SetSignalPending([&] { return signalPipe.Pending(); });
         // A service's SIGHUP comes from log rotation; elsewhere it is a terminal that closed,
         // which must not leave the port held.
         QObject::connect(&signalPipe, &TSignalPipe::Received, &session, [&](int signalNumber) {

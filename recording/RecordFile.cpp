@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +19,12 @@ std::chrono::steady_clock::time_point TRecordFile::Now() const {
 
 bool TRecordFile::Open(const std::string& path, const std::string& first, TOpenMode mode) {
     Close();
+    FGaveUp = false;
     FPath = path;
     FError.clear();
     FSize = 0;
     if (mode == TOpenMode::Append)
-        return OpenAtEnd(path) && (FSize > 0 || first.empty() || Append(first));
+        return OpenAtEnd(path) && (first.empty() || Append(first));
     FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (FFd < 0)
         return Fail(errno);
@@ -31,28 +33,25 @@ bool TRecordFile::Open(const std::string& path, const std::string& first, TOpenM
 }
 
 bool TRecordFile::OpenAtEnd(const std::string& path) {
-    // Read access only to look at the last byte; a file we may only write is appended to as is.
-    const int flags = O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY;
-    FFd = ::open(path.c_str(), O_RDWR | flags, 0666);
-    if (FFd < 0 && errno == EACCES)
-        FFd = ::open(path.c_str(), O_WRONLY | flags, 0666);
+    // O_NONBLOCK for the open alone: a named pipe nobody reads fails (ENXIO) instead of
+    // waiting in open() for good.
+    FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                 0666);
     if (FFd < 0)
         return Fail(errno);
+    // What the file held counts as whole: a failed line is cut back to it, not before.
     struct stat st {};
-    if (::fstat(FFd, &st) != 0)
+    const int flags = ::fcntl(FFd, F_GETFL);
+    if (::fstat(FFd, &st) != 0 || flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Fail(errno);
     FSize = (long long)st.st_size;
     FLastSync = Now();
-    // A last line cut off (power lost in the middle of a write) is ended, so the next line
-    // stands on its own instead of being glued to it.
-    char last = '\n';
-    if (FSize > 0 && ::pread(FFd, &last, 1, FSize - 1) == 1 && last != '\n')
-        return Append("\n");
     return true;
 }
 
 bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::string& first) {
     Close();
+    FGaveUp = false;
     FPath = name;
     FError.clear();
     FFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -66,9 +65,28 @@ bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::str
     return first.empty() || Append(first);
 }
 
+bool TRecordFile::WaitWritable() {
+    // A signal handler that restarts calls would never end a write blocked on a full pipe; a
+    // poll is never restarted, and a line that fits the pipe then goes in whole.
+    pollfd p{FFd, POLLOUT, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, int(WaitSlice.count()));
+        if (n > 0)
+            return true; // writable, or an error the write tells
+        if (n < 0 && errno != EINTR)
+            return Fail(errno);
+        if (!FMayWait()) {
+            FGaveUp = true;
+            return Fail(ECANCELED);
+        }
+    }
+}
+
 bool TRecordFile::WriteWhole(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (FMayWait && !WaitWritable())
+            return false;
         const ssize_t n = ::write(FFd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;

@@ -11,7 +11,8 @@
 class TRecordFile {
 public:
     // Empty: a new recording (the window's). Append: an existing file keeps what it holds and
-    // grows at its end; first is written only when the file is new or empty.
+    // grows at its end, first written after it (the caller knows what the file needs: a header
+    // when it is empty, the end of a line cut off).
     enum class TOpenMode { Empty, Append };
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -32,6 +33,11 @@ public:
     bool Append(const std::string& line);
     // Flushes to the medium and closes; false (with Error()) when the data may not be there.
     bool Close();
+    // Asked every WaitSlice while a write waits for a reader that takes nothing (a full pipe);
+    // false gives the write up: the file is closed, Error() says "Operation canceled" and
+    // GaveUp() holds. Unset, a write waits as long as the reader does.
+    void SetMayWait(std::function<bool()> mayWait) { FMayWait = std::move(mayWait); }
+    bool GaveUp() const { return FGaveUp; }
 
     bool IsOpen() const { return FFd >= 0; }
     const std::string& Path() const { return FPath; }
@@ -44,15 +50,19 @@ public:
     int Syncs() const { return FSyncs; }
 
     static constexpr std::chrono::milliseconds SyncInterval{1000};
+    static constexpr std::chrono::milliseconds WaitSlice{200};
 
 private:
     bool WriteWhole(const std::string& bytes);
     bool OpenAtEnd(const std::string& path);
+    bool WaitWritable();
     bool Sync();
     bool Fail(int error);
     std::chrono::steady_clock::time_point Now() const;
 
     Clock FClock;
+    std::function<bool()> FMayWait;
+    bool FGaveUp = false;
     std::string FPath;
     std::string FError;
     int FFd = -1;

@@ -94,6 +94,11 @@ protected:
             },
             [this] { return wall; }, [this] { return steady; });
     }
+    // As the session does: the destination before the port, the recording once it is open.
+    bool Start(TRecordOutput& out) {
+        message.clear();
+        return out.OpenTarget(&message) == TOutputTarget::TState::Open && out.Begin(&message);
+    }
     void Advance(milliseconds ms) {
         wall += ms;
         steady += ms;
@@ -165,8 +170,7 @@ TEST_F(OutputTest, AppendsToWhatTheFileHoldsAndRefusesAForeignOne) {
         s.path = path;
         s.truncate = c.truncate;
         auto out = Make(s, c.format);
-        message.clear();
-        EXPECT_EQ(out->Open(&message), c.opens) << c.name << ": " << message;
+        EXPECT_EQ(Start(*out), c.opens) << c.name << ": " << message;
         if (c.opens) {
             EXPECT_TRUE(out->Take(At(3000), &message)) << c.name << ": " << message;
             EXPECT_TRUE(out->Close(&message)) << c.name << ": " << message;
@@ -185,7 +189,7 @@ TEST_F(OutputTest, DailyFilesSwitchAtEachReadingAndOnTheSecondsCheck) {
     TOutputSettings s;
     s.path = dir.File("%Y-%m-%d.csv");
     auto out = Make(s);
-    ASSERT_TRUE(out->Open(&message)) << message;
+    ASSERT_TRUE(Start(*out)) << message;
     EXPECT_TRUE(out->WantsTicks());
     const TReading last = At(NewYearMs - 100), first = At(NewYearMs + 100);
     ASSERT_TRUE(out->Take(last, &message));
@@ -212,7 +216,7 @@ TEST_F(OutputTest, ServiceKeepsRowsWhileTheFolderIsGoneAndWritesThemWhenItIsBack
     s.path = folder + "/run.csv";
     s.service = true;
     auto out = Make(s);
-    ASSERT_TRUE(out->Open(&message)) << message;
+    ASSERT_TRUE(Start(*out)) << message;
     EXPECT_FALSE(out->WantsTicks());
     ASSERT_TRUE(out->Take(At(1000), &message));
     fs::remove_all(folder);
@@ -253,7 +257,7 @@ TEST_F(OutputTest, RowsBeyondTheBoundAreCountedAndTheirTimesTold) {
     s.holdLimit = 2 * Row(At(1000)).size(); // two rows
     fs::create_directory(folder);
     auto out = Make(s);
-    ASSERT_TRUE(out->Open(&message)) << message;
+    ASSERT_TRUE(Start(*out)) << message;
     fs::remove_all(folder);
     // The first reading of the new day finds no folder to make its file in.
     const long long t0 = NewYearMs + 1000;
@@ -287,7 +291,7 @@ TEST_F(OutputTest, WithoutServiceAFileThatCannotBeOpenedEndsTheRun) {
     TOutputSettings s;
     s.path = folder + "/%Y-%m-%d.csv";
     auto out = Make(s);
-    ASSERT_TRUE(out->Open(&message)) << message;
+    ASSERT_TRUE(Start(*out)) << message;
     fs::remove_all(folder);
     Advance(seconds(10)); // the new day
     EXPECT_FALSE(out->Tick(&message));
@@ -303,7 +307,7 @@ TEST_F(OutputTest, StopWhileWritingFailsTellsHowManyRowsAreLost) {
     s.path = folder + "/run.csv";
     s.service = true;
     auto out = Make(s);
-    ASSERT_TRUE(out->Open(&message)) << message;
+    ASSERT_TRUE(Start(*out)) << message;
     fs::remove_all(folder);
     out->Reopen();
     ASSERT_TRUE(out->Take(At(1000), &message));
@@ -320,7 +324,7 @@ TEST_F(OutputTest, AStopTriesOnceMoreBeforeItGivesUp) {
     s.path = folder + "/run.csv";
     s.service = true;
     auto out = Make(s);
-    ASSERT_TRUE(out->Open(&message)) << message;
+    ASSERT_TRUE(Start(*out)) << message;
     fs::remove_all(folder);
     out->Reopen();
     ASSERT_TRUE(out->Take(At(1000), &message));

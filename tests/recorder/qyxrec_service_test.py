@@ -17,7 +17,7 @@ import termios
 import time
 import tty
 
-from qyxrec_test import FIELDS, QYSIM, QYXREC, RecorderCase, headless_env
+from recorder_support import FIELDS, QYSIM, QYXREC, RecorderCase, headless_env
 
 HEADER = ",".join(FIELDS) + "\n"
 SETTINGS_QUERIES = ["d\\r", "v\\r", "u\\r", "e\\r", "a\\r", "b\\r"]
