@@ -5,8 +5,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${QYX_BUILD_DIR:-$ROOT/build}"
 # What the program needs to build and to run (scripts/run, scripts/package) ...
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-                libgl-dev libudev-dev)
-RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1)
+                libgl-dev libudev-dev libsystemd-dev)
+RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1 libsystemd0)
 # ... and what only the tests need (the locales for the multibyte tests, Python for the
 # recorder's tests, which read its output with Python's csv and json modules, Qt's platform
 # headers to switch accessibility on where no screen reader does it, and an X server, a session
@@ -18,7 +18,8 @@ TEST_PACKAGES+=(udev)
 PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # Building the .deb and checking it (scripts/package, scripts/check-package).
 PACKAGE_TOOLS=(dpkg-dev file)
-CHECK_TOOLS=(lintian appstream desktop-file-utils)
+# systemd for systemd-analyze, which checks the recorder's unit offline.
+CHECK_TOOLS=(lintian appstream desktop-file-utils systemd)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -408,7 +408,8 @@ class Refusals(RecorderCase):
 
 
 class Documentation(RecorderCase):
-    OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version"]
+    OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version",
+               "--truncate", "--service", "--config", "--config-if-present"]
 
     def test_help_and_man_page_document_every_option(self):
         result = self.run_rec("--help")
