@@ -6,6 +6,7 @@
 #include "app/NoReplyBox.h"
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
+#include "comm/ShownName.h"
 #include "connection/DeviceMonitor.h"
 #include "connection/PortConnection.h"
 #include "dialogs/AppearanceDlgs.h"
@@ -326,10 +327,11 @@ void TMainForm::StopRecording1Click() {
 void TMainForm::ConnectionChanged(TConnectionState state) {
     // The session has ended every wait and forgotten the settings pass; the polling cycle tells
     // the display, the log and a recording that the port is gone.
-    ConnectionCaption = state == TConnectionState::Lost
-                            ? QString::fromStdString(
-                                  " \u2013 " + FSession->Connection().PortName() + " disconnected")
-                            : QString();
+    ConnectionCaption =
+        state == TConnectionState::Lost
+            ? QString::fromStdString(" \u2013 " + ShownPortName(FSession->Connection().PortName()) +
+                                     " disconnected")
+            : QString();
     UpdateCaption();
 }
 

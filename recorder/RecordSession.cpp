@@ -3,14 +3,13 @@
 #include "connection/PortNames.h"
 #include "platform/LoopSerialPort.h"
 #include "platform/Timer.h"
+#include "recorder/ConsoleLog.h"
 #include "recorder/JsonlFormat.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "session/SensorSession.h"
 
 #include <QTimer>
-#include <cstdio>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -27,6 +26,25 @@ std::string OneLine(std::string text) {
 TRecordSession::TRecordSession(TRecorderOptions options,
                                std::function<void(int, const std::string&)> finished)
     : FOptions(std::move(options)), FFinished(std::move(finished)) {
+    std::unique_ptr<TRecordFormat> format;
+    if (FOptions.format == TOutputFormat::Jsonl)
+        format = std::make_unique<TJsonlFormat>();
+    else
+        format = std::make_unique<TCsvFormat>();
+    TOutputSettings output;
+    output.path = FOptions.out;
+    output.truncate = FOptions.truncate;
+    output.service = FOptions.service;
+    FOutput = std::make_unique<TRecordOutput>(
+        output, std::move(format),
+        [](TPriority priority, const std::string& text) { ConsoleLine(priority, text); });
+    FOutputTimer = new TTimer(this, 1000, false);
+    FOutputTimer->OnTimer = [this] { OutputTick(); };
+    FOutput->SetMayWait([this] { return MayWaitForReader(); });
+    FReaderTimer = new QTimer(this);
+    FReaderTimer->setInterval(ReaderRetryMs);
+    connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
+
     // The window wakes every 90 ms to poll and every 100 ms to hand the worker's text over, data
     // or not, and reads the port on a worker of its own. Here the port is read on this thread
     // as bytes come, each chunk polls at once, and the polling timer only catches a sensor that
@@ -46,16 +64,11 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FSession->Polling().SetNoConnectionText(QStringLiteral("- - - "));
     connect(FSession.get(), &TSensorSession::StateChanged, this,
             [this](TConnectionState state) { ConnectionChanged(state); });
-    // From the loop, not inside the watch's own signal: the settings pass waits.
     connect(FSession.get(), &TSensorSession::Reopened, this, [this] {
-        std::fprintf(stderr, "qyxrec: %s is back\n", PortName().c_str());
+        ConsoleLine(TPriority::Info, PortName() + " is back");
+        // From the loop, not inside the watch's own signal: the settings pass waits.
         QTimer::singleShot(0, this, [this] { Tick(); });
     });
-
-    if (FOptions.format == TOutputFormat::Jsonl)
-        FFormat = std::make_unique<TJsonlFormat>();
-    else
-        FFormat = std::make_unique<TCsvFormat>();
     FSession->Readings().Listen([this](const TReading& r) { TakeReading(r); });
 }
 
@@ -65,6 +78,45 @@ TRecordSession::~TRecordSession() {
 }
 
 void TRecordSession::Start() {
+    TryOutput();
+    if (!FReaderTimer->isActive())
+        return;
+    ConsoleLine(TPriority::Info, "waiting for a program to read " + FOutput->Name());
+    // The wait counts as the run's time: a reader that never comes does not keep it going.
+    if (FOptions.duration) {
+        FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
+        QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this, [this] {
+            if (FReaderTimer->isActive())
+                Stop(1, "no program opened " + FOutput->Name() + " for reading within --duration");
+        });
+    }
+}
+
+bool TRecordSession::MayWaitForReader() const {
+    return !FStopping && !(FSignalPending && FSignalPending()) &&
+           std::chrono::steady_clock::now() < FDeadline;
+}
+
+void TRecordSession::TryOutput() {
+    if (FStopping)
+        return;
+    std::string message;
+    switch (FOutput->OpenTarget(&message)) {
+    case TOutputTarget::TState::NoReader:
+        FReaderTimer->start();
+        return;
+    case TOutputTarget::TState::Failed:
+        FReaderTimer->stop();
+        Stop(1, message);
+        return;
+    case TOutputTarget::TState::Open:
+        FReaderTimer->stop();
+        StartRecording();
+        return;
+    }
+}
+
+void TRecordSession::StartRecording() {
     FBusy = true;
     const bool ready = [this] {
         if (const auto failure = FSession->OpenAtStart()) {
@@ -75,29 +127,35 @@ void TRecordSession::Start() {
             return false;
         }
         FSession->StartAfresh();
-        return OpenOutput() && BringUp(true);
+        return BeginOutput() && BringUp(true);
     }();
-    FBusy = false;
     if (ready && !FStopping) {
         FStarted = true;
+        FNotify.Ready("recording " + PortName() + ": 0 rows");
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
         // waking the loop, it does.
-        if (FOptions.duration)
+        if (FOptions.duration) {
+            FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
             QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this,
                                [this] { Stop(0); });
+        }
     }
+    FBusy = false;
     if (FStopping)
         Finish();
 }
 
-bool TRecordSession::OpenOutput() {
-    const std::string header = FFormat->Header();
-    const bool opened = FOptions.out == "-"
-                            ? FFile.OpenDescriptor(STDOUT_FILENO, "standard output", header)
-                            : FFile.Open(FOptions.out, header);
-    if (!opened)
-        Stop(1, "cannot write " + FFile.Path() + ": " + FFile.Error());
-    return opened;
+bool TRecordSession::BeginOutput() {
+    // Emptied only now that the port is open: a port that fails leaves an old file as it was.
+    std::string message;
+    const bool begun = FOutput->Begin(&message);
+    if (!begun && FOutput->GaveUp())
+        Stop(0); // a signal came while a reader took nothing
+    else if (!begun)
+        Stop(1, message);
+    else
+        OutputChanged();
+    return begun;
 }
 
 bool TRecordSession::BringUp(bool atStart) {
@@ -182,13 +240,45 @@ void TRecordSession::Tick() {
 }
 
 void TRecordSession::ReportNoReply() {
-    std::fprintf(stderr, "qyxrec: no answer from the sensor on %s\n", PortName().c_str());
+    ConsoleLine(TPriority::Warning, "no answer from the sensor on " + PortName());
 }
 
 void TRecordSession::TakeReading(const TReading& reading) {
-    if (!FFile.IsOpen() || FFile.Append(FFormat->Line(reading)))
+    std::string message;
+    if (FOutput->Take(reading, &message))
+        return OutputChanged();
+    // A reader that took nothing until a signal or the end of --duration: the run ends as
+    // they end it, with the lines the reader has.
+    if (FOutput->GaveUp())
+        return Stop(0);
+    Stop(1, message);
+}
+
+void TRecordSession::OutputTick() {
+    std::string message;
+    if (!FOutput->Tick(&message))
+        return Stop(1, message);
+    OutputChanged();
+}
+
+void TRecordSession::ReopenOutput() {
+    if (FStopping)
         return;
-    Stop(1, "recording stopped: cannot write " + FFile.Path() + ": " + FFile.Error());
+    FOutput->Reopen();
+    OutputChanged();
+}
+
+void TRecordSession::OutputChanged() {
+    FOutputTimer->SetEnabled(FOutput->WantsTicks() && !FStopping);
+    // What `systemctl status` shows: the rows now and then, a failure at once.
+    const bool failing = FOutput->Failing();
+    if (!FTicking || (!failing && !FNotify.CountDue(std::chrono::steady_clock::now())))
+        return;
+    std::string status = "recording " + PortName() + ": " + GroupedCount(FOutput->Rows()) + " rows";
+    if (failing)
+        status += "; " + FOutput->Fault() + " (" + GroupedCount(FOutput->HeldRows()) +
+                  " rows kept, " + GroupedCount(FOutput->LostRows()) + " lost)";
+    FNotify.Status(status);
 }
 
 bool TRecordSession::PortOpen() const {
@@ -198,7 +288,7 @@ bool TRecordSession::PortOpen() const {
 void TRecordSession::ConnectionChanged(TConnectionState state) {
     if (state != TConnectionState::Lost || FStopping)
         return;
-    // The session has written the loss's row already; nothing more comes until the port is
+    // The session has written the loss's row already. Nothing more comes until the port is
     // back, and what the sensor's data output is now nobody can tell.
     FTicking = false;
     if (FOptions.exitOnLoss) {
@@ -206,8 +296,9 @@ void TRecordSession::ConnectionChanged(TConnectionState state) {
         Stop(1, "the connection to " + PortName() + " was lost");
         return;
     }
-    std::fprintf(stderr, "qyxrec: the connection to %s was lost; looking for it\n",
-                 PortName().c_str());
+    ConsoleLine(TPriority::Warning,
+                "the connection to " + PortName() + " was lost; looking for it");
+    FNotify.Status(PortName() + " lost, looking for it");
 }
 
 void TRecordSession::Stop(int status, const std::string& message) {
@@ -218,6 +309,8 @@ void TRecordSession::Stop(int status, const std::string& message) {
     FStatus = status;
     FMessage = message;
     FSession->PollingTimer().SetEnabled(false);
+    FOutputTimer->SetEnabled(false);
+    FReaderTimer->stop();
     // A wait in progress ends now; Finish runs once it has returned.
     if (FBusy)
         FSession->BeginClosing();
@@ -229,15 +322,17 @@ void TRecordSession::Finish() {
     if (FFinishing)
         return;
     FFinishing = true;
+    FNotify.Stopping();
     FSession->PollingTimer().SetEnabled(false);
     // Only a port that is there can be told; a lost one is left as it is.
     if (PortOpen() && FDataOutputNow != FDataOutputFound) {
         FSession->Link().ResetWait();
         SendDataOutput(FDataOutputFound);
     }
-    if (FFile.IsOpen() && !FFile.Close() && FStatus == 0) {
+    std::string message;
+    if (!FOutput->Close(&message) && FStatus == 0) {
         FStatus = 1;
-        FMessage = "the recording " + FFile.Path() + " may be incomplete: " + FFile.Error();
+        FMessage = message;
     }
     FSession->Close();
     FFinished(FStatus, FMessage);
