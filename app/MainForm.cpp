@@ -76,7 +76,7 @@ TMainForm::TMainForm(QWidget* parent, TStartOptions options)
     comm->Events = TCommEvents{};
     TSessionSetup setup;
     setup.places = FOptions.places;
-    setup.monitor = OpenUdevTtyMonitor();
+    setup.monitor = [] { return OpenUdevTtyMonitor(); };
     FSession = std::make_unique<TSensorSession>(std::move(comm), DebugMode, std::move(setup));
     FSession->SetNoReplyHandler(ShowNoReplyBox);
     FSession->SetSettingsReadHandler(

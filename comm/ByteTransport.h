@@ -42,4 +42,7 @@ public:
     // Set while closed.
     virtual void SetReceiveHandler(TReceived received) = 0;
     virtual void SetHangUpHandler(THangUp hangUp) = 0;
+    // Whether both handlers run on the thread that opened the transport (its owner's loop reads
+    // it) rather than on a worker of its own.
+    virtual bool CallsBackOnOwnerThread() const = 0;
 };

@@ -91,6 +91,8 @@ public:
     void SetLine(uint32_t baudRate, TCommStopBits stopBits, TCommParity parity) override;
     void SetReceiveHandler(TReceived received) override;
     void SetHangUpHandler(THangUp hangUp) override;
+    // The receive worker raises them.
+    bool CallsBackOnOwnerThread() const override { return false; }
 
     // Blocks until Count bytes have arrived, the host terminates or Close begins; 0 when closed.
     // An RxPurge aborts it: it then returns at once with what it has.

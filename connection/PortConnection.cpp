@@ -3,6 +3,8 @@
 #include "connection/PortNames.h"
 #include "platform/CrossThreadCall.h"
 
+#include <QTimer>
+
 #include <cerrno>
 
 namespace {
@@ -33,9 +35,17 @@ TOpenFailure Refused(TOpenStage stage, const std::string& path, int err, std::st
 } // namespace
 
 TPortConnection::TPortConnection(TByteTransport& transport, QObject* parent, bool probeFirst)
-    : QObject(parent), FTransport(transport), FProbeFirst(probeFirst),
-      FCalls(new TCrossThreadCall(this)) {
-    // Maybe on the receive worker: the state itself changes on this object's thread.
+    : QObject(parent), FTransport(transport), FProbeFirst(probeFirst) {
+    // The state changes on this object's thread, after the report, from the event loop.
+    if (FTransport.CallsBackOnOwnerThread()) {
+        FTransport.SetHangUpHandler([this] {
+            const uint64_t openNumber = FOpenNumber.load(std::memory_order_acquire);
+            QTimer::singleShot(0, this, [this, openNumber] { HangUpSeen(openNumber); });
+        });
+        return;
+    }
+    // On the receive worker.
+    FCalls = new TCrossThreadCall(this);
     FTransport.SetHangUpHandler([this] {
         const uint64_t openNumber = FOpenNumber.load(std::memory_order_acquire);
         FCalls->Post([this, openNumber] { HangUpSeen(openNumber); });

@@ -94,5 +94,7 @@ private:
     // Counts the opens; read where the transport reports a hang-up, so that a hang-up reported for
     // an earlier open cannot mark a later one lost.
     std::atomic<uint64_t> FOpenNumber{0};
-    TCrossThreadCall* FCalls; // carries the transport's hang-up to this thread
+    // Carries the hang-up from a transport's worker to this thread; none for a transport that
+    // reports on this thread.
+    TCrossThreadCall* FCalls = nullptr;
 };

@@ -30,6 +30,7 @@ public:
     void RxPurge() override;
     void SetReceiveHandler(TReceived received) override { FReceived = std::move(received); }
     void SetHangUpHandler(THangUp hangUp) override { FHangUp = std::move(hangUp); }
+    bool CallsBackOnOwnerThread() const override { return true; }
 
 private:
     void ReadReady();

@@ -54,7 +54,7 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     setup.probeFirst = false;
     // Only a run that waits for a lost port needs to hear of devices coming back.
     if (!FOptions.exitOnLoss)
-        setup.monitor = OpenUdevTtyMonitor();
+        setup.monitor = [] { return OpenUdevTtyMonitor(); };
     FSession = std::make_unique<TSensorSession>(std::make_unique<TLoopSerialPort>(), FDebugMode,
                                                 std::move(setup));
     FSession->Connection().SetPortName(FOptions.port);

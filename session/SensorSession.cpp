@@ -6,6 +6,7 @@
 #include "sensor/Protocol.h"
 #include "sensor/SensorLink.h"
 
+#include <stdexcept>
 #include <utility>
 
 TSensorSession::TSensorSession(std::unique_ptr<TByteTransport> transport, const int32_t& debugMode,
@@ -13,6 +14,9 @@ TSensorSession::TSensorSession(std::unique_ptr<TByteTransport> transport, const 
     : QObject(parent), FPace(setup.pace), FPlaces(std::move(setup.places)),
       FTransport(std::move(transport)) {
     const bool timers = FPace == TSessionPace::Timers;
+    // What arrives is handed over where it arrives: only a transport read on this thread can.
+    if (!timers && !FTransport->CallsBackOnOwnerThread())
+        throw std::logic_error("the arrival pace needs a transport read on its owner's thread");
     // At the window's pace the polling, countdown and hand-off timers count from construction.
     FPollingTimer = new TTimer(this, timers ? 90 : QuietPollMs, timers);
     FCountdownTimer = new TTimer(this, 1000, timers);
@@ -32,7 +36,11 @@ TSensorSession::TSensorSession(std::unique_ptr<TByteTransport> transport, const 
 
     FTransport->SetReceiveHandler([this](char* bytes, uint32_t size) { Received(bytes, size); });
     FConnection = new TPortConnection(*FTransport, this, setup.probeFirst);
-    FWatch = new TPortWatch(*FConnection, std::move(setup.monitor), this, FPlaces);
+    FWatch = new TPortWatch(*FConnection, timers && setup.monitor ? setup.monitor() : nullptr, this,
+                            FPlaces);
+    // A program that follows the sensor alone wakes for nothing but its port while it is there.
+    if (!timers && setup.monitor)
+        FWatch->MakeMonitorWhileWatching(std::move(setup.monitor));
 
     FLink = std::make_unique<TSensorLink>(*FTransport, *FCountdownTimer, debugMode, FSettings);
     FPolling = std::make_unique<TPollingCycle>(*FLink, FSettings, *FPollingTimer, FReadings,

@@ -29,7 +29,8 @@ enum class TSessionPace {
     // 100 ms, the message loop run inside every wait.
     Timers,
     // A program that only follows the sensor: what arrives is handed over at once and the shell
-    // told (it runs a tick); the polling timer, stopped, only catches a sensor gone quiet.
+    // told (it runs a tick); the polling timer, stopped, only catches a sensor gone quiet. Needs
+    // a transport read on the owner's thread (TLoopSerialPort).
     Arrival,
 };
 
@@ -38,8 +39,9 @@ struct TSessionSetup {
     // Where the port names' devices are; tests give a folder of their own.
     TPortPlaces places;
     // Tells when a device appears, so that a lost port opens at once (may be null: the re-probe
-    // every two seconds alone then finds it).
-    std::unique_ptr<TDeviceMonitor> monitor;
+    // every two seconds alone then finds it). At Arrival pace, made only while the port is
+    // looked for.
+    std::function<std::unique_ptr<TDeviceMonitor>()> monitor;
     // Whether the start-up open probes the device first (see TPortConnection).
     bool probeFirst = true;
 };
