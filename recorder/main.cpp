@@ -1,5 +1,6 @@
 // qyxrec: records the sensor's readings from the command line, without a window.
 #include "platform/CommHostQt.h"
+#include "platform/Guard.h"
 #include "platform/SignalPipe.h"
 #include "recorder/Options.h"
 #include "recorder/RecordSession.h"
@@ -12,6 +13,10 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Without a window an error that escapes a timer's handler or a serial worker goes to
+    // standard error.
+    SetExceptionReport(
+        [](const std::string& message) { std::fprintf(stderr, "qyxrec: %s\n", message.c_str()); });
     TRecorderOptions options;
     try {
         options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc));
