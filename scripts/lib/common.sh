@@ -15,6 +15,8 @@ PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # Building the .deb and checking it (scripts/package, scripts/check-package).
 PACKAGE_TOOLS=(dpkg-dev file)
 CHECK_TOOLS=(lintian appstream desktop-file-utils)
+# CI's format check of the C++ files (.ci/run).
+FORMAT_TOOLS=(clang-format)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
