@@ -13,6 +13,7 @@
 class QAction;
 class QMenu;
 class TComm;
+class TCrossThreadCall;
 class TPortConnection;
 class TPortWatch;
 enum class TConnectionState;
@@ -136,6 +137,11 @@ private:
     // at start-up.
     void ConnectionChanged(TConnectionState state);
     void PortReopened();
+    // Received text is waiting: the reader gets it now, as at a tick of Timer4, while that
+    // timer runs.
+    void ReceivedTextPending();
 
     TReadingStream FReadings;
+    // Carries the receive worker's notice of pending text to this thread.
+    TCrossThreadCall* FCalls;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 TSensorLink::TSensorLink(TComm& comm, TTimer& countdownTimer, const int32_t& debugMode,
@@ -36,14 +37,24 @@ void TSensorLink::Receive(const char* buffer, uint32_t size) {
         text += LostMark;
     if (text.empty())
         return;
-    std::lock_guard<std::mutex> lock(FRxLock);
-    FRxPending += text;
-    // The hand-off timer is stopped while some setups run: keep the pending text bounded as well.
-    if (FRxPending.size() > MaxRxText)
-        BoundRxText(FRxPending, 0, MaxRxText, FAwaited.load(), true);
+    bool first;
+    {
+        std::lock_guard<std::mutex> lock(FRxLock);
+        first = FRxPending.empty();
+        FRxPending += text;
+        // The hand-off timer is stopped while some setups run: keep the pending text bounded
+        // as well.
+        if (FRxPending.size() > MaxRxText)
+            BoundRxText(FRxPending, 0, MaxRxText, FAwaited.load(), true);
+    }
+    if (first && FOnPending && FNotifyOnPending) {
+        ++FNotices;
+        FOnPending();
+    }
 }
 
 void TSensorLink::TakePending() {
+    ++FTakes;
     std::string moved;
     {
         std::lock_guard<std::mutex> lock(FRxLock);
@@ -51,6 +62,7 @@ void TSensorLink::TakePending() {
     }
     if (moved.empty())
         return;
+    ++FMoves;
     // Drop what the reader has taken before appending, so the text does not grow with time.
     if (FRxPos > 0) {
         FRxText.erase(0, FRxPos);
@@ -74,6 +86,14 @@ void TSensorLink::ClearReceived() {
 size_t TSensorLink::RxPendingSize() {
     std::lock_guard<std::mutex> lock(FRxLock);
     return FRxPending.size();
+}
+
+TSensorLink::THandOffCounts TSensorLink::TakeHandOffCounts() {
+    THandOffCounts c;
+    c.notices = FNotices.exchange(0);
+    c.takes = std::exchange(FTakes, 0);
+    c.moves = std::exchange(FMoves, 0);
+    return c;
 }
 
 size_t TSensorLink::TakeMaxBacklog() {

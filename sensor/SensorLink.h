@@ -61,7 +61,15 @@ public:
     // Receive worker: a chunk from the serial component (size bytes were received; fewer
     // before the first zero byte means bytes were lost there).
     void Receive(const char* buffer, uint32_t size);
-    // User-interface thread, every 100 ms: the worker's pending text joins the text read.
+    // Runs on the receive worker once a chunk has made the pending text non-empty, so that the
+    // reader's thread can take it at once; chunks that come before it is taken join it without
+    // another call. Set before the port opens. Nothing set: the text waits for TakePending.
+    void SetOnPending(std::function<void()> f) { FOnPending = std::move(f); }
+    // On unless turned off: off, pending text waits for the periodic TakePending alone (the
+    // reading benchmark measures that hand-off against the one on arrival).
+    void SetNotifyOnPending(bool on) { FNotifyOnPending = on; }
+    // User-interface thread, every 100 ms and when told of pending text: the worker's pending
+    // text joins the text read.
     void TakePending();
     // Empties the text read, then the pending text.
     void ClearReceived();
@@ -122,6 +130,12 @@ public:
 
     // Largest FRxText seen since the last call (for benchmarks).
     size_t TakeMaxBacklog();
+    // How received text has crossed from the receive worker since the last call (for
+    // benchmarks): the notices of pending text, the TakePending calls, and those that moved text.
+    struct THandOffCounts {
+        uint64_t notices = 0, takes = 0, moves = 0;
+    };
+    THandOffCounts TakeHandOffCounts();
     size_t RxTextSize() const { return FRxText.size() - FRxPos; }
     size_t RxPendingSize();
 
@@ -137,6 +151,10 @@ private:
     TTimer& FCountdownTimer;
     std::function<void()> FOnNoReply;
     std::function<void()> FBeforeFirstLook;
+    std::function<void()> FOnPending; // called on the receive worker
+    std::atomic<bool> FNotifyOnPending{true};
+    std::atomic<uint64_t> FNotices{0};
+    uint64_t FTakes = 0, FMoves = 0;
     TWaitState FWaitState = TWaitState::Idle;
     int FCountdown = 0;
     uint8_t FLineBuf[2][LineCapacity] = {};
