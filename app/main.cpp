@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     UseErrorBox();
     std::setlocale(LC_ALL, "");
-    if (const auto code = ApplyCommandLine(argc, argv, std::cerr))
+    TCommandLine line;
+    if (const auto code = ApplyCommandLine(argc, argv, std::cerr, &line))
         return *code;
     app.setWindowIcon(ProgramIcon());
     app.setDesktopFileName(QStringLiteral("org.qyxcontrol.QyxControl"));
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
         ReportException(e.what());
         return 1;
     }
-    return RunProgram(app, lockDir);
+    TStartOptions options;
+    options.fromDesktop = line.Desktop;
+    return RunProgram(app, lockDir, {}, options);
 }

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 TCGauge::TCGauge(QWidget* parent, int minValue, int maxValue, QColor foreColor, QColor backColor)
     : QWidget(parent), FMin(minValue), FMax(maxValue), FProgress(minValue), FFore(foreColor),
@@ -25,30 +26,37 @@ QString TCGauge::ValueText() const {
     return QString::number(PercentDone()) + QStringLiteral(" %");
 }
 
+bool TCGauge::Fill(int value) {
+    value = std::clamp(value, FMin, FMax);
+    const int before = PercentDone();
+    FProgress = value;
+    if (PercentDone() == before)
+        return false;
+    ++FRepaints;
+    update();
+    return true;
+}
+
 void TCGauge::SetNoValue(int value) {
-    SetProgress(value);
-    if (FNoValue)
+    const bool refilled = Fill(value);
+    if (FNoValue) {
+        if (refilled)
+            NotifyValueChanged(this, ValueText());
         return;
+    }
     FNoValue = true;
+    NotifyDescriptionChanged(this);
     NotifyValueChanged(this, ValueText());
 }
 
 void TCGauge::SetProgress(int value) {
-    value = std::clamp(value, FMin, FMax);
-    if (FNoValue) {
-        FNoValue = false;
-        if (value == FProgress)
-            NotifyValueChanged(this, ValueText());
-    }
-    if (value == FProgress)
-        return;
-    const int before = PercentDone();
-    FProgress = value;
-    if (PercentDone() != before) {
-        ++FRepaints;
-        update();
+    const bool refilled = Fill(value);
+    const bool hadNoValue = std::exchange(FNoValue, false);
+    // From "no reading" to a fill is news even where the fill stays the same.
+    if (hadNoValue)
+        NotifyDescriptionChanged(this);
+    if (refilled || hadNoValue)
         NotifyValueChanged(this, ValueText());
-    }
 }
 
 void TCGauge::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 // The one guard every handler runs under: no exception ever crosses a Qt frame. What escapes
-// goes to the program's error report: the window program's error box, captioned with the
-// application title, or qyxrec's line on standard error.
+// goes to the program's error report, and the program goes on: in the window program an error
+// box captioned with the application title, so the operator reads what went wrong; in qyxrec a
+// line on standard error.
 #pragma once
 
 #include <exception>

@@ -8,17 +8,20 @@
 
 const char* const RecorderHelpText = R"(Usage: qyxrec --port NAME --out FILE|- [options]
 
-Records the QY Sensor's readings without a window: opens the port (19200 baud, 8N1, no flow
-control), reads the sensor's settings, sets the output interval when asked, switches the
-sensor's data output on and appends every reading to FILE as it arrives, one line each.
-SIGINT or SIGTERM (Ctrl+C) ends the recording: the sensor's data output is put back as it was
-and the file is complete. The port is opened exclusively: a window using it and qyxrec keep
-each other out. No display is needed and no instance slot is taken.
+Records the QY Sensor's readings without a window: opens FILE, then the port (19200 baud,
+8N1, no flow control), reads the sensor's settings, sets the output interval when asked,
+switches the sensor's data output on and appends every reading to FILE as it arrives, one line
+each. SIGINT or SIGTERM (Ctrl+C) ends the recording: the sensor's data output is put back as it
+was and the file is complete. The port is opened exclusively: a window using it and qyxrec
+keep each other out. No display is needed and no instance slot is taken.
 
 Options:
   --port NAME        the sensor's port: COM1, ttyUSB0, /dev/ttyS0 or another device path
-  --out FILE|-       the recording; FILE is created or emptied, - writes to standard output
-  --duration TIME    stop after TIME: 8h, 30m, 90s or plain seconds (default: until a signal)
+  --out FILE|-       the recording; FILE is created, or emptied once the port is open;
+                     a named pipe is waited for, without the port, until a program reads it;
+                     - writes to standard output
+  --duration TIME    stop after TIME: 8h, 30m, 90s or plain seconds (default: until a signal);
+                     also the longest wait for a named pipe's reader
   --interval MS      set the sensor's output interval first: 100, 200, 500 or 1000
   --format FORMAT    csv (default): a header row, then time,raw,volts,text,state,distance,mode
                      jsonl: one JSON object per line with the same fields (volts null when
@@ -27,7 +30,8 @@ Options:
   --version          the version
 
 Exit status: 0 after a signal or the end of --duration, 1 when the port, the sensor or the
-output fails (one line on standard error says why), 2 for a bad command line.
+output fails or no program reads the named pipe within --duration (one line on standard error
+says why), 2 for a bad command line.
 )";
 
 namespace {

@@ -13,7 +13,6 @@
 #include <QAbstractEventDispatcher>
 #include <QTimer>
 #include <cstdio>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -29,7 +28,7 @@ std::string OneLine(std::string text) {
 
 TRecordSession::TRecordSession(TRecorderOptions options,
                                std::function<void(int, const std::string&)> finished)
-    : FOptions(std::move(options)), FFinished(std::move(finished)) {
+    : FOptions(std::move(options)), FFinished(std::move(finished)), FOutput(FOptions.out) {
     // The window wakes every 90 ms to poll and every 100 ms to hand the worker's text over, data
     // or not. Here both follow the data: each chunk from the worker hands itself over and
     // polls at once, and the polling timer only catches a sensor that has gone quiet (each
@@ -38,6 +37,11 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FCountdownTimer = new TTimer(this, 1000, false);
     FPollingTimer->OnTimer = [this] { Tick(); };
     FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
+
+    FFile.SetMayWait([this] { return MayWaitForReader(); });
+    FReaderTimer = new QTimer(this);
+    FReaderTimer->setInterval(ReaderRetryMs);
+    connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
 
     FCalls = new TCrossThreadCall(this);
     FComm = std::make_unique<TComm>();
@@ -75,6 +79,44 @@ TRecordSession::~TRecordSession() {
 }
 
 void TRecordSession::Start() {
+    TryOutput();
+    if (!FReaderTimer->isActive())
+        return;
+    std::fprintf(stderr, "qyxrec: waiting for a program to read %s\n", FOutput.Name().c_str());
+    // The wait counts as the run's time: a reader that never comes does not keep it going.
+    if (FOptions.duration) {
+        FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
+        QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this, [this] {
+            if (FReaderTimer->isActive())
+                Stop(1, "no program opened " + FOutput.Name() + " for reading within --duration");
+        });
+    }
+}
+
+bool TRecordSession::MayWaitForReader() const {
+    return !FStopping && !(FSignalPending && FSignalPending()) &&
+           std::chrono::steady_clock::now() < FDeadline;
+}
+
+void TRecordSession::TryOutput() {
+    if (FStopping)
+        return;
+    switch (FOutput.Open()) {
+    case TOutputTarget::TState::NoReader:
+        FReaderTimer->start();
+        return;
+    case TOutputTarget::TState::Failed:
+        FReaderTimer->stop();
+        Stop(1, "cannot write " + FOutput.Name() + ": " + FOutput.Error());
+        return;
+    case TOutputTarget::TState::Open:
+        FReaderTimer->stop();
+        StartRecording();
+        return;
+    }
+}
+
+void TRecordSession::StartRecording() {
     FBusy = true;
     const bool ready = [this] {
         if (const auto failure = FConnection->OpenAtStart()) {
@@ -88,7 +130,7 @@ void TRecordSession::Start() {
         FLink->SetCountdown(999);
         FLink->ResetWait();
         FLink->ClearReceived();
-        return OpenOutput() && ReadSettings() && SetInterval();
+        return BeginOutput() && ReadSettings() && SetInterval();
     }();
     if (ready && !FStopping) {
         if (FDataOutputNow != 1)
@@ -99,23 +141,25 @@ void TRecordSession::Start() {
         FPollingTimer->SetEnabled(true);
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
         // waking the loop, it does.
-        if (FOptions.duration)
+        if (FOptions.duration) {
+            FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
             QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this,
                                [this] { Stop(0); });
+        }
     }
     FBusy = false;
     if (FStopping)
         Finish();
 }
 
-bool TRecordSession::OpenOutput() {
-    const std::string header = FFormat->Header();
-    const bool opened = FOptions.out == "-"
-                            ? FFile.OpenDescriptor(STDOUT_FILENO, "standard output", header)
-                            : FFile.Open(FOptions.out, header);
-    if (!opened)
-        Stop(1, "cannot write " + FFile.Path() + ": " + FFile.Error());
-    return opened;
+bool TRecordSession::BeginOutput() {
+    // Emptied only now that the port is open: a port that fails leaves an old file as it was.
+    const bool begun = FOutput.Begin(FFile, FFormat->Header());
+    if (!begun && FFile.GaveUp())
+        Stop(0); // a signal came while a reader took nothing
+    else if (!begun)
+        Stop(1, "cannot write " + FOutput.Name() + ": " + FOutput.Error());
+    return begun;
 }
 
 bool TRecordSession::ReadSettings() {
@@ -199,6 +243,10 @@ void TRecordSession::ReportNoReply() {
 void TRecordSession::TakeReading(const TReading& reading) {
     if (!FFile.IsOpen() || FFile.Append(FFormat->Line(reading)))
         return;
+    // A reader that took nothing until a signal or the end of --duration: the run ends as
+    // they end it, with the lines the reader has.
+    if (FFile.GaveUp())
+        return Stop(0);
     Stop(1, "recording stopped: cannot write " + FFile.Path() + ": " + FFile.Error());
 }
 
@@ -225,6 +273,7 @@ void TRecordSession::Stop(int status, const std::string& message) {
     FStatus = status;
     FMessage = message;
     FPollingTimer->SetEnabled(false);
+    FReaderTimer->stop();
     // A wait in progress ends now; Finish runs once it has returned.
     if (FBusy)
         FLink->BeginClosing();
@@ -247,5 +296,6 @@ void TRecordSession::Finish() {
     }
     FConnection->Close();
     FPortOpen = false;
+    FOutput.Abandon();
     FFinished(FStatus, FMessage);
 }

@@ -4,6 +4,7 @@
 #include "platform/SignalPipe.h"
 #include "recorder/Options.h"
 #include "recorder/RecordSession.h"
+#include "recorder/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -13,6 +14,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor: a closed standard output must not be mistaken for
+    // the next descriptor opened.
+    const TClosedStreams closed = FillClosedStandardStreams();
     // Without a window an error that escapes a timer's handler or a serial worker goes to
     // standard error.
     SetExceptionReport(
@@ -31,6 +35,10 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("qyxrec %s (%s)\n", QYX_VERSION, QYX_LICENSE);
         return 0;
+    }
+    if (closed.output && options.out == "-") {
+        std::fputs("qyxrec: cannot write the recording: standard output is closed\n", stderr);
+        return 1;
     }
     // A reader of standard output that goes away is a failed write, reported like any other,
     // not a death that leaves the sensor's data output switched on.
@@ -51,6 +59,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "qyxrec: %s\n", message.c_str());
             QCoreApplication::exit(code);
         });
+        session.SetSignalPending([&] { return signalPipe.Pending(); });
         QObject::connect(&signalPipe, &TSignalPipe::Received, &session,
                          [&](int) { session.Stop(0); });
         QTimer::singleShot(0, &session, [&] { session.Start(); });

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 TRecordFile::TRecordFile(Clock clock) : FClock(std::move(clock)) {}
@@ -17,6 +18,7 @@ std::chrono::steady_clock::time_point TRecordFile::Now() const {
 
 bool TRecordFile::Open(const std::string& path, const std::string& first) {
     Close();
+    FGaveUp = false;
     FPath = path;
     FError.clear();
     FSize = 0;
@@ -29,6 +31,7 @@ bool TRecordFile::Open(const std::string& path, const std::string& first) {
 
 bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::string& first) {
     Close();
+    FGaveUp = false;
     FPath = name;
     FError.clear();
     FFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -42,9 +45,28 @@ bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::str
     return first.empty() || Append(first);
 }
 
+bool TRecordFile::WaitWritable() {
+    // A signal handler that restarts calls would never end a write blocked on a full pipe; a
+    // poll is never restarted, and a line that fits the pipe then goes in whole.
+    pollfd p{FFd, POLLOUT, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, int(WaitSlice.count()));
+        if (n > 0)
+            return true; // writable, or an error the write tells
+        if (n < 0 && errno != EINTR)
+            return Fail(errno);
+        if (!FMayWait()) {
+            FGaveUp = true;
+            return Fail(ECANCELED);
+        }
+    }
+}
+
 bool TRecordFile::WriteWhole(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (FMayWait && !WaitWritable())
+            return false;
         const ssize_t n = ::write(FFd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;

@@ -28,6 +28,11 @@ public:
     bool Append(const std::string& line);
     // Flushes to the medium and closes; false (with Error()) when the data may not be there.
     bool Close();
+    // Asked every WaitSlice while a write waits for a reader that takes nothing (a full pipe);
+    // false gives the write up: the file is closed, Error() says "Operation canceled" and
+    // GaveUp() holds. Unset, a write waits as long as the reader does.
+    void SetMayWait(std::function<bool()> mayWait) { FMayWait = std::move(mayWait); }
+    bool GaveUp() const { return FGaveUp; }
 
     bool IsOpen() const { return FFd >= 0; }
     const std::string& Path() const { return FPath; }
@@ -37,14 +42,18 @@ public:
     int Syncs() const { return FSyncs; }
 
     static constexpr std::chrono::milliseconds SyncInterval{1000};
+    static constexpr std::chrono::milliseconds WaitSlice{200};
 
 private:
     bool WriteWhole(const std::string& bytes);
+    bool WaitWritable();
     bool Sync();
     bool Fail(int error);
     std::chrono::steady_clock::time_point Now() const;
 
     Clock FClock;
+    std::function<bool()> FMayWait;
+    bool FGaveUp = false;
     std::string FPath;
     std::string FError;
     int FFd = -1;
