@@ -374,6 +374,10 @@ int main(int argc, char** argv) {
     // The hand-off as bytes arrive against the periodic one, both of this run.
     PrintSteady("periodic hand-off alone", periodic);
     PrintSteady("hand-off as bytes arrive", steadyRun);
+    const double periodicOwn = periodic.cpu - baselineCpu;
+    std::printf("cpu: program %.3f s with the hand-off as bytes arrive against %.3f s with the "
+                "periodic one alone: ratio %.2f\n",
+                own, periodicOwn, periodicOwn > 0 ? own / periodicOwn : 0.0);
     std::printf("start -> first reading: %.0f ms against %.0f ms periodic: ratio %.2f "
                 "(target <= 300 ms: %.2f)\n",
                 steadyRun.firstReadingMs, periodic.firstReadingMs,
