@@ -103,14 +103,20 @@ private:
     TMainDisplay* Display;
     std::unique_ptr<THelp> Help;
 
-    QAction* Q1;                                    // Exit
-    QMenu *N1, *L1, *S1, *N12;                      // Execute, Log, Setup, Design
-    QAction *N2, *R1;                               // Calibration, Reset
-    QAction *N3, *N8, *N10, *N9, *Save1, *Close1;   // Log: Start, Stop, Clear, -, Save, Close
-    QAction *N5, *N6, *Show2, *N4, *N7;             // Setup: the three setups, -, Clear Hold-data
-    QAction *N11, *C1;                              // Design: Color, Character
-    QAction* Help1;                                 // Help
-    QAction *RecordFile1, *StopRecording1, *Trend1; // Log: recording, trend
+    // The menu, by designer names (also the object names): Q1 Exit; N1 Execute with N2
+    // Calibration and R1 Reset; L1 Log with N3 Start, N8 Stop, N10 Clear, N9 a separator,
+    // Save1, Close1, RecordFile1, StopRecording1 and Trend1; S1 Setup with N5 Communication,
+    // N6 Monitor, Show2 Display, N4 a separator and N7 Clear Hold-data; N12 the hidden Design
+    // menu with N11 Color and C1 Character; Help1 Help.
+    QAction* Q1;
+    QMenu *N1, *L1, *S1, *N12;
+    QAction *N2, *R1;
+    QAction *N3, *N8, *N10, *N9, *Save1, *Close1;
+    QAction *N5, *N6, *Show2, *N4, *N7;
+    QAction *N11, *C1;
+    QAction* Help1;
+    QAction *RecordFile1, *StopRecording1;
+    QAction* Trend1;
 
     // One setup at a time: Communication, Monitor and Display setup.
     TSetupGate SetupGate;

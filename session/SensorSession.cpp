@@ -1,9 +1,11 @@
 #include "session/SensorSession.h"
 
 #include "connection/PortWatch.h"
+#include "platform/CrossThreadCall.h"
 #include "platform/Timer.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/Protocol.h"
+#include "sensor/SensorCommands.h"
 #include "sensor/SensorLink.h"
 
 #include <stdexcept>
@@ -48,7 +50,12 @@ TSensorSession::TSensorSession(std::unique_ptr<TByteTransport> transport, const 
                                                    if (FSettingsReadDone)
                                                        FSettingsReadDone(s);
                                                });
-    if (!timers) {
+    if (timers) {
+        // Received text reaches the reader as it comes, not only at the hand-off timer's next
+        // tick.
+        FCalls = new TCrossThreadCall(this);
+        FLink->SetOnPending([this] { FCalls->Post([this] { PendingArrived(); }); });
+    } else {
         // What arrived is handed over just before each look, and nothing here needs the event
         // loop between the characters of a line.
         FLink->SetBeforeFirstLook({});
@@ -126,7 +133,7 @@ void TSensorSession::Tick() {
 
 bool TSensorSession::SetOutputInterval(int16_t index) {
     uint8_t frame[TSensorLink::FrameCapacity];
-    if (FLink->SendSetting(frame, BuildDigitFrame(frame, index, 'v')) != ReplyOk)
+    if (FLink->SendSetting(frame, BuildDigitFrame(frame, index, 'v')) != TReply::Ok)
         return false;
     FSettings.FOutputInterval = index;
     return true;
@@ -135,8 +142,8 @@ bool TSensorSession::SetOutputInterval(int16_t index) {
 bool TSensorSession::SetDataOutput(int16_t on) {
     uint8_t frame[TSensorLink::FrameCapacity];
     FLink->ExpectLine();
-    FLink->SendFrame(frame, BuildDigitFrame(frame, on, 't'));
-    return on != 0 || FLink->WaitForLetter('t') == ReplyOk;
+    FLink->SendFrame(frame, BuildDigitFrame(frame, on, DataOutputLetter));
+    return on != 0 || FLink->WaitForLetter(DataOutputLetter) == TReply::Ok;
 }
 
 void TSensorSession::Calibrate() {
@@ -193,6 +200,13 @@ void TSensorSession::ConnectionChanged(TConnectionState state) {
     if (state == TConnectionState::Open)
         FPolling->SetPortMissing(false);
     emit StateChanged(state);
+}
+
+void TSensorSession::PendingArrived() {
+    // While a setup or the close holds the hand-off timer stopped, received text waits as for
+    // its tick.
+    if (FHandOffTimer->Enabled())
+        FLink->TakePending();
 }
 
 void TSensorSession::Received(char* bytes, uint32_t size) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class TCrossThreadCall;
 class TPollingCycle;
 class TPortWatch;
 class TSensorLink;
@@ -26,7 +27,7 @@ class TTimer;
 // What sets the session's pace.
 enum class TSessionPace {
     // The window's: a polling tick every 90 ms, the received text handed to the waits every
-    // 100 ms, the message loop run inside every wait.
+    // 100 ms and as it arrives while that timer runs, the message loop run inside every wait.
     Timers,
     // A program that only follows the sensor: what arrives is handed over at once and the shell
     // told (it runs a tick); the polling timer, stopped, only catches a sensor gone quiet. Needs
@@ -124,6 +125,9 @@ signals:
 private:
     void ConnectionChanged(TConnectionState state);
     void Received(char* bytes, uint32_t size);
+    // The window's pace: received text is waiting; the reader gets it now, as at a tick of the
+    // hand-off timer, while that timer runs.
+    void PendingArrived();
 
     TSessionPace FPace;
     TPortPlaces FPlaces;
@@ -134,6 +138,8 @@ private:
     TTimer* FPollingTimer;
     TTimer* FCountdownTimer;
     TTimer* FHandOffTimer = nullptr;
+    // The window's pace: carries the receive worker's notice of pending text to this thread.
+    TCrossThreadCall* FCalls = nullptr;
     std::unique_ptr<TByteTransport> FTransport;
     TPortConnection* FConnection;
     TPortWatch* FWatch;
