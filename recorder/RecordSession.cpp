@@ -3,9 +3,10 @@
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
 #include "connection/PortNames.h"
+#include "mqtt/MqttPublisher.h"
 #include "platform/CrossThreadCall.h"
 #include "platform/Timer.h"
-#include "recorder/JsonlFormat.h"
+#include "recording/JsonlFormat.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/Protocol.h"
 #include "sensor/SensorLink.h"
@@ -66,6 +67,11 @@ TRecordSession::TRecordSession(TRecorderOptions options,
         FFormat = std::make_unique<TJsonlFormat>();
     else
         FFormat = std::make_unique<TCsvFormat>();
+    // The spool first: a reading in the file is in the spool too, whenever the run is killed.
+    FReadings.Listen([this](const TReading& r) {
+        if (FMqtt)
+            FMqtt->TakeReading(r);
+    });
     FReadings.Listen([this](const TReading& r) { TakeReading(r); });
 }
 
@@ -77,6 +83,8 @@ TRecordSession::~TRecordSession() {
 void TRecordSession::Start() {
     FBusy = true;
     const bool ready = [this] {
+        if (!OpenBroker())
+            return false;
         if (const auto failure = FConnection->OpenAtStart()) {
             std::string text = "cannot open " + PortName() + ": " + OneLine(failure->reason);
             if (failure->groupHelps)
@@ -96,6 +104,8 @@ void TRecordSession::Start() {
         // The reading passes read data lines only while the settings say output is on.
         FSettings.FDataOutput = 1;
         FTicking = true;
+        if (FMqtt)
+            FMqtt->SettingsRead(FSettings);
         FPollingTimer->SetEnabled(true);
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
         // waking the loop, it does.
@@ -108,7 +118,25 @@ void TRecordSession::Start() {
         Finish();
 }
 
+bool TRecordSession::OpenBroker() {
+    if (!FOptions.mqtt.Enabled())
+        return true;
+    try {
+        FMqtt = std::make_unique<TMqttPublisher>(
+            MakeMqttSetup(FOptions.mqtt, FOptions.port),
+            [](const std::string& line) { std::fprintf(stderr, "qyxrec: %s\n", line.c_str()); });
+    } catch (const std::runtime_error& e) {
+        Stop(1, e.what());
+        return false;
+    }
+    FMqtt->OnRefused = [this](const std::string& message) { Stop(1, message); };
+    FMqtt->Start();
+    return true;
+}
+
 bool TRecordSession::OpenOutput() {
+    if (FOptions.out.empty())
+        return true;
     const std::string header = FFormat->Header();
     const bool opened = FOptions.out == "-"
                             ? FFile.OpenDescriptor(STDOUT_FILENO, "standard output", header)
@@ -213,6 +241,8 @@ void TRecordSession::ConnectionChanged(TConnectionState state) {
     r.distance = FSettings.FDistance;
     r.mode = FSettings.FOperationMode;
     FReadings.Emit(r);
+    if (FMqtt)
+        FMqtt->PortLost();
     FDataOutputNow = FDataOutputFound; // nobody left to tell otherwise
     Stop(1, "the connection to " + PortName() + " was lost");
 }
@@ -247,5 +277,7 @@ void TRecordSession::Finish() {
     }
     FConnection->Close();
     FPortOpen = false;
+    if (FMqtt)
+        FMqtt->Close();
     FFinished(FStatus, FMessage);
 }

@@ -18,6 +18,7 @@
 
 class TCrossThreadCall;
 class TComm;
+class TMqttPublisher;
 class TPortConnection;
 class TPollingCycle;
 class TSensorLink;
@@ -45,6 +46,7 @@ private:
     bool SetInterval();
     void SendDataOutput(int16_t on);
     bool OpenOutput();
+    bool OpenBroker();
     void TakeReading(const TReading& reading);
     void ConnectionChanged(TConnectionState state);
     void ReportNoReply();
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<TPollingCycle> FPolling;
     std::unique_ptr<TRecordFormat> FFormat;
     TRecordFile FFile;
+    std::unique_ptr<TMqttPublisher> FMqtt; // with --mqtt
 
     // Longest quiet on the line before a tick goes to wait for the sensor (and, after the
     // countdown, says it is silent); longer than the sensor's usual output intervals.

@@ -1,6 +1,6 @@
 // The recorder's command line and its JSON lines, checked without a sensor: the durations it
 // accepts, and lines that a JSON reader (Qt's own) reads back to the same fields.
-#include "recorder/JsonlFormat.h"
+#include "recording/JsonlFormat.h"
 #include "recorder/Options.h"
 
 #include <QJsonDocument>
