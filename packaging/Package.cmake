@@ -25,5 +25,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the programs link come from dpkg-shlibdeps; it cannot see what Qt loads at run
 # time (the platform plugins, the SVG icon plugin) nor the font the reading is drawn in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libqt6svg6, qt6-qpa-plugins, libudev1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-liberation, libqt6svg6, qt6-qpa-plugins, libudev1, libmosquitto1")
 include(CPack)
