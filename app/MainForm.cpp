@@ -6,6 +6,7 @@
 #include "app/NoReplyBox.h"
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
+#include "comm/ShownName.h"
 #include "connection/PortConnection.h"
 #include "connection/PortWatch.h"
 #include "dialogs/AppearanceDlgs.h"
@@ -364,7 +365,8 @@ void TMainForm::ConnectionChanged(TConnectionState state) {
     const bool lost = state == TConnectionState::Lost;
     Link->SetPortGone(lost);
     ConnectionCaption =
-        lost ? QString::fromStdString(" \u2013 " + Connection->PortName() + " disconnected")
+        lost ? QString::fromStdString(" \u2013 " + ShownPortName(Connection->PortName()) +
+                                      " disconnected")
              : QString();
     UpdateCaption();
     // Monitor setup waits for the settings pass, which runs again once the port is back. The

@@ -1,5 +1,6 @@
 #include "dialogs/CommSetup.h"
 
+#include "comm/ShownName.h"
 #include "comm/TextTrim.h"
 #include "connection/DeviceInfo.h"
 #include "connection/PortConnection.h"
@@ -28,9 +29,9 @@ void ShowPortFailureBox(TPortConnection& port, TMessageRequest request) {
 
 std::string PortOpenFailureText(const std::string& portName, const std::string& devicePath,
                                 const std::string& reason, bool permissionDenied) {
-    std::string text = "The port " + portName;
+    std::string text = "The port " + ShownPortName(portName);
     if (!devicePath.empty() && devicePath != portName)
-        text += " (" + devicePath + ")";
+        text += " (" + ShownPortName(devicePath) + ")";
     const std::size_t lineEnd = reason.find('\n');
     const std::string why(TrimRight(std::string_view(reason).substr(0, lineEnd), ". "));
     text += " cannot be opened: " + why + ".";

@@ -259,7 +259,9 @@ void TMainDisplay::SetLamps(bool upperPassed, bool lowerPassed) {
 }
 
 void TMainDisplay::ShowNoConnection(const QString& text) {
-    ShowReading(text, 32);
+    // "NO SENSOR" at a value's 32 points would fill the label edge to edge; at 26 it leaves a
+    // margin between those of "OVER RANGE" at 24 and of the widest value, "-20000V", at 32.
+    ShowReading(text, 26);
     // Zero leaves both gauges white, as before the first reading.
     CGauge1->SetNoValue(0);
     CGauge2->SetNoValue(0);

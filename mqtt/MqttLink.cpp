@@ -285,8 +285,7 @@ void TMqttLink::UpdateWrite() {
     FWriteNotifier->setEnabled(mosquitto_want_write(Mosq()));
 }
 
-int TMqttLink::Publish(const std::string& topic, std::string_view payload, bool retain,
-                       bool live) {
+int TMqttLink::Publish(const std::string& topic, std::string_view payload, bool retain, bool live) {
     if (!FConnected)
         return 0;
     int mid = 0;

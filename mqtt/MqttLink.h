@@ -59,8 +59,7 @@ public:
     // QoS 1. The message id, or 0 when the link is not up or the library refused it. A live
     // message is one of a steady stream: its acknowledgement is read when the next one goes
     // (PollAcks) instead of waking the loop, or after half a second when none follows.
-    int Publish(const std::string& topic, std::string_view payload, bool retain,
-                bool live = false);
+    int Publish(const std::string& topic, std::string_view payload, bool retain, bool live = false);
     // Reads what the broker has sent meanwhile (acknowledgements, a closed connection).
     void PollAcks();
     // Waits at most limit for done() (acknowledgements read meanwhile are reported), then
@@ -97,7 +96,7 @@ private:
     QSocketNotifier* FWriteNotifier = nullptr;
     QTimer* FMiscTimer;
     QTimer* FAttemptTimer;
-    QTimer* FAckTimer; // reads the acknowledgement of a live message none followed
+    QTimer* FAckTimer;        // reads the acknowledgement of a live message none followed
     bool FAttached = false;   // the attempt's thread has handed the client back
     bool FConnecting = false; // from Connect to the broker's answer
     bool FConnected = false;  // the broker has accepted the connection

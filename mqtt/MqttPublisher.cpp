@@ -22,8 +22,7 @@ std::string Size(uint64_t bytes) {
 
 } // namespace
 
-TMqttPublisher::TMqttPublisher(TMqttSetup setup, std::function<void(const std::string&)> say,
-                               QObject* parent)
+TMqttPublisher::TMqttPublisher(TMqttSetup setup, TSay say, QObject* parent)
     : QObject(parent), FSetup(std::move(setup)), FSay(std::move(say)), FTopics(FSetup.prefix),
       FRun(NewRunId()) {
     // Room in the library's own window for the status and settings besides the readings.
@@ -47,10 +46,11 @@ std::string TMqttPublisher::Broker() const {
 
 void TMqttPublisher::Start() {
     for (const std::string& repair : FSpool->TakeRepairs())
-        FSay(repair);
+        FSay(TMqttNote::Warning, repair);
     if (FSpool->Pending() > 0)
-        FSay(Readings(FSpool->Pending()) + " from an earlier run wait in the MQTT spool " +
-             FSpool->Dir() + ": they go to the broker first");
+        FSay(TMqttNote::Info, Readings(FSpool->Pending()) +
+                                  " from an earlier run wait in the MQTT spool " + FSpool->Dir() +
+                                  ": they go to the broker first");
     FLink->Connect();
 }
 
@@ -66,23 +66,25 @@ void TMqttPublisher::TakeReading(const TReading& reading) {
     if (!FSpool->Append(payload)) {
         ++FUnwritten;
         if (!FWriteFailing)
-            FSay("cannot write the MQTT spool " + FSpool->Dir() + ": " + FSpool->Error() +
-                 "; readings that cannot be written there are dropped and counted");
+            FSay(TMqttNote::Warning,
+                 "cannot write the MQTT spool " + FSpool->Dir() + ": " + FSpool->Error() +
+                     "; readings that cannot be written there are dropped and counted");
         FWriteFailing = true;
         NoticeDrops();
         return;
     }
     if (FWriteFailing) {
         FWriteFailing = false;
-        FSay("the MQTT spool " + FSpool->Dir() + " is written again; " + Readings(FUnwritten) +
-             " could not be kept in all");
+        FSay(TMqttNote::Info, "the MQTT spool " + FSpool->Dir() + " is written again; " +
+                                  Readings(FUnwritten) + " could not be kept in all");
     }
     for (const std::string& repair : FSpool->TakeRepairs())
-        FSay(repair);
+        FSay(TMqttNote::Warning, repair);
     if (FSpool->Dropped() > droppedBefore) {
-        FSay("the MQTT spool " + FSpool->Dir() + " is full (" + Size(FSetup.spoolBytes) +
-             "): its oldest " + Readings(FSpool->Dropped() - droppedBefore) + " were dropped, " +
-             std::to_string(FSpool->Dropped()) + " in all");
+        FSay(TMqttNote::Warning,
+             "the MQTT spool " + FSpool->Dir() + " is full (" + Size(FSetup.spoolBytes) +
+                 "): its oldest " + Readings(FSpool->Dropped() - droppedBefore) +
+                 " were dropped, " + std::to_string(FSpool->Dropped()) + " in all");
         NoticeDrops();
     }
     // The usual case: nothing waits before it, so it goes at once, without reading it back.
@@ -112,7 +114,7 @@ void TMqttPublisher::Pump() {
         FInFlight.push_back({mid, FSendPos, false});
     }
     for (const std::string& repair : FSpool->TakeRepairs())
-        FSay(repair);
+        FSay(TMqttNote::Warning, repair);
 }
 
 void TMqttPublisher::Acked(const std::vector<int>& ids) {
@@ -144,8 +146,8 @@ void TMqttPublisher::Acked(const std::vector<int>& ids) {
 
 void TMqttPublisher::Connected() {
     if (FOutage)
-        FSay("connected to " + Broker() + " again; " + Readings(FSpool->Pending()) +
-             " from the spool go first");
+        FSay(TMqttNote::Info, "connected to " + Broker() + " again; " +
+                                  Readings(FSpool->Pending()) + " from the spool go first");
     FOutage = false;
     FLastReason.clear();
     FEverConnected = true;
@@ -178,14 +180,16 @@ void TMqttPublisher::Down(TMqttDown kind, const std::string& reason) {
     if (reason != FLastReason || kind == TMqttDown::Lost) {
         const std::string waiting = "readings wait in the spool " + FSpool->Dir();
         if (kind == TMqttDown::Lost)
-            FSay("lost " + Broker() + " (" + reason + "); " + waiting + retry);
+            FSay(TMqttNote::Warning, "lost " + Broker() + " (" + reason + "); " + waiting + retry);
         else if (kind == TMqttDown::Refused)
-            FSay(Broker() + " refused the connection: " + reason + "; " + waiting + retry);
+            FSay(TMqttNote::Warning,
+                 Broker() + " refused the connection: " + reason + "; " + waiting + retry);
         else if (kind == TMqttDown::Tls)
-            FSay("the TLS connection to " + Broker() + " failed: " + reason + "; " + waiting +
-                 retry);
+            FSay(TMqttNote::Warning, "the TLS connection to " + Broker() + " failed: " + reason +
+                                         "; " + waiting + retry);
         else
-            FSay("cannot reach " + Broker() + ": " + reason + "; " + waiting + retry);
+            FSay(TMqttNote::Warning,
+                 "cannot reach " + Broker() + ": " + reason + "; " + waiting + retry);
         FLastReason = reason;
     }
     FOutage = true;
@@ -241,6 +245,6 @@ void TMqttPublisher::Close(std::chrono::milliseconds limit) {
     FLink->Close(limit, [this] { return FInFlight.empty() && FControl.empty(); });
     FSpool->Sync();
     if (FSpool->Pending() > 0)
-        FSay(Readings(FSpool->Pending()) + " wait in the MQTT spool " + FSpool->Dir() +
-             " for the next run");
+        FSay(TMqttNote::Info, Readings(FSpool->Pending()) + " wait in the MQTT spool " +
+                                  FSpool->Dir() + " for the next run");
 }

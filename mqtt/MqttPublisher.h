@@ -23,12 +23,15 @@
 class QTimer;
 class TMqttLink;
 
+// What a line for the operator tells: news that all is well, or a trouble.
+enum class TMqttNote { Info, Warning };
+
 class TMqttPublisher : public QObject {
 public:
+    using TSay = std::function<void(TMqttNote note, const std::string& line)>;
     // say: one line for the operator (standard error), without the program's name. Opens the
     // spool: throws TSpoolError.
-    TMqttPublisher(TMqttSetup setup, std::function<void(const std::string&)> say,
-                   QObject* parent = nullptr);
+    TMqttPublisher(TMqttSetup setup, TSay say, QObject* parent = nullptr);
     ~TMqttPublisher() override;
 
     // The broker refused this run before it had ever accepted it (user name or password,
@@ -73,7 +76,7 @@ private:
     std::string Broker() const;
 
     TMqttSetup FSetup;
-    std::function<void(const std::string&)> FSay;
+    TSay FSay;
     TTopics FTopics;
     std::string FRun;
     uint64_t FSeq = 0;

@@ -6,6 +6,7 @@
 #include "mqtt/MqttPublisher.h"
 #include "platform/CrossThreadCall.h"
 #include "platform/Timer.h"
+#include "recorder/ConsoleLog.h"
 #include "recording/JsonlFormat.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/Protocol.h"
@@ -13,8 +14,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
-#include <cstdio>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -40,6 +39,27 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FPollingTimer->OnTimer = [this] { Tick(); };
     FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
 
+    std::unique_ptr<TRecordFormat> format;
+    if (FOptions.format == TOutputFormat::Jsonl)
+        format = std::make_unique<TJsonlFormat>();
+    else
+        format = std::make_unique<TCsvFormat>();
+    TOutputSettings output;
+    output.path = FOptions.out;
+    output.truncate = FOptions.truncate;
+    output.service = FOptions.service;
+    if (!FOptions.out.empty()) {
+        FOutput = std::make_unique<TRecordOutput>(
+            output, std::move(format),
+            [](TPriority priority, const std::string& text) { ConsoleLine(priority, text); });
+        FOutput->SetMayWait([this] { return MayWaitForReader(); });
+    }
+    FOutputTimer = new TTimer(this, 1000, false);
+    FOutputTimer->OnTimer = [this] { OutputTick(); };
+    FReaderTimer = new QTimer(this);
+    FReaderTimer->setInterval(ReaderRetryMs);
+    connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
+
     FCalls = new TCrossThreadCall(this);
     FComm = std::make_unique<TComm>();
     FComm->SetFlowControls(TCommFlowControls{});
@@ -63,10 +83,6 @@ TRecordSession::TRecordSession(TRecorderOptions options,
                                                std::function<void(const TSensorSettings&)>{});
     // Nothing here needs the event loop between the characters of a line.
     FPolling->SetBeforeEachChar({});
-    if (FOptions.format == TOutputFormat::Jsonl)
-        FFormat = std::make_unique<TJsonlFormat>();
-    else
-        FFormat = std::make_unique<TCsvFormat>();
     // The spool first: a reading in the file is in the spool too, whenever the run is killed.
     FReadings.Listen([this](const TReading& r) {
         if (FMqtt)
@@ -81,10 +97,69 @@ TRecordSession::~TRecordSession() {
 }
 
 void TRecordSession::Start() {
+    if (!OpenBroker())
+        return;
+    TryOutput();
+    if (!FReaderTimer->isActive())
+        return;
+    ConsoleLine(TPriority::Info, "waiting for a program to read " + FOutput->Name());
+    // The wait counts as the run's time: a reader that never comes does not keep it going.
+    if (FOptions.duration) {
+        FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
+        QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this, [this] {
+            if (FReaderTimer->isActive())
+                Stop(1, "no program opened " + FOutput->Name() + " for reading within --duration");
+        });
+    }
+}
+
+bool TRecordSession::MayWaitForReader() const {
+    return !FStopping && !(FSignalPending && FSignalPending()) &&
+           std::chrono::steady_clock::now() < FDeadline;
+}
+
+bool TRecordSession::OpenBroker() {
+    if (!FOptions.mqtt.Enabled())
+        return true;
+    try {
+        FMqtt = std::make_unique<TMqttPublisher>(
+            MakeMqttSetup(FOptions.mqtt, FOptions.port),
+            [](TMqttNote note, const std::string& line) {
+                ConsoleLine(note == TMqttNote::Info ? TPriority::Info : TPriority::Warning, line);
+            });
+    } catch (const std::runtime_error& e) {
+        Stop(1, e.what());
+        return false;
+    }
+    FMqtt->OnRefused = [this](const std::string& message) { Stop(1, message); };
+    FMqtt->Start();
+    return true;
+}
+
+void TRecordSession::TryOutput() {
+    if (FStopping)
+        return;
+    if (!FOutput)
+        return StartRecording();
+    std::string message;
+    switch (FOutput->OpenTarget(&message)) {
+    case TOutputTarget::TState::NoReader:
+        FReaderTimer->start();
+        return;
+    case TOutputTarget::TState::Failed:
+        FReaderTimer->stop();
+        Stop(1, message);
+        return;
+    case TOutputTarget::TState::Open:
+        FReaderTimer->stop();
+        StartRecording();
+        return;
+    }
+}
+
+void TRecordSession::StartRecording() {
     FBusy = true;
     const bool ready = [this] {
-        if (!OpenBroker())
-            return false;
         if (const auto failure = FConnection->OpenAtStart()) {
             std::string text = "cannot open " + PortName() + ": " + OneLine(failure->reason);
             if (failure->groupHelps)
@@ -96,7 +171,7 @@ void TRecordSession::Start() {
         FLink->SetCountdown(999);
         FLink->ResetWait();
         FLink->ClearReceived();
-        return OpenOutput() && ReadSettings() && SetInterval();
+        return BeginOutput() && ReadSettings() && SetInterval();
     }();
     if (ready && !FStopping) {
         if (FDataOutputNow != 1)
@@ -107,43 +182,33 @@ void TRecordSession::Start() {
         if (FMqtt)
             FMqtt->SettingsRead(FSettings);
         FPollingTimer->SetEnabled(true);
+        FNotify.Ready("recording " + PortName() + ": 0 rows");
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
         // waking the loop, it does.
-        if (FOptions.duration)
+        if (FOptions.duration) {
+            FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
             QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this,
                                [this] { Stop(0); });
+        }
     }
     FBusy = false;
     if (FStopping)
         Finish();
 }
 
-bool TRecordSession::OpenBroker() {
-    if (!FOptions.mqtt.Enabled())
+bool TRecordSession::BeginOutput() {
+    if (!FOutput)
         return true;
-    try {
-        FMqtt = std::make_unique<TMqttPublisher>(
-            MakeMqttSetup(FOptions.mqtt, FOptions.port),
-            [](const std::string& line) { std::fprintf(stderr, "qyxrec: %s\n", line.c_str()); });
-    } catch (const std::runtime_error& e) {
-        Stop(1, e.what());
-        return false;
-    }
-    FMqtt->OnRefused = [this](const std::string& message) { Stop(1, message); };
-    FMqtt->Start();
-    return true;
-}
-
-bool TRecordSession::OpenOutput() {
-    if (FOptions.out.empty())
-        return true;
-    const std::string header = FFormat->Header();
-    const bool opened = FOptions.out == "-"
-                            ? FFile.OpenDescriptor(STDOUT_FILENO, "standard output", header)
-                            : FFile.Open(FOptions.out, header);
-    if (!opened)
-        Stop(1, "cannot write " + FFile.Path() + ": " + FFile.Error());
-    return opened;
+    // Emptied only now that the port is open: a port that fails leaves an old file as it was.
+    std::string message;
+    const bool begun = FOutput->Begin(&message);
+    if (!begun && FOutput->GaveUp())
+        Stop(0); // a signal came while a reader took nothing
+    else if (!begun)
+        Stop(1, message);
+    else
+        OutputChanged();
+    return begun;
 }
 
 bool TRecordSession::ReadSettings() {
@@ -221,13 +286,51 @@ void TRecordSession::HandOff() {
 }
 
 void TRecordSession::ReportNoReply() {
-    std::fprintf(stderr, "qyxrec: no answer from the sensor on %s\n", PortName().c_str());
+    ConsoleLine(TPriority::Warning, "no answer from the sensor on " + PortName());
 }
 
 void TRecordSession::TakeReading(const TReading& reading) {
-    if (!FFile.IsOpen() || FFile.Append(FFormat->Line(reading)))
+    if (!FOutput)
         return;
-    Stop(1, "recording stopped: cannot write " + FFile.Path() + ": " + FFile.Error());
+    std::string message;
+    if (FOutput->Take(reading, &message))
+        return OutputChanged();
+    // A reader that took nothing until a signal or the end of --duration: the run ends as
+    // they end it, with the lines the reader has.
+    if (FOutput->GaveUp())
+        return Stop(0);
+    Stop(1, message);
+}
+
+void TRecordSession::OutputTick() {
+    if (!FOutput)
+        return;
+    std::string message;
+    if (!FOutput->Tick(&message))
+        return Stop(1, message);
+    OutputChanged();
+}
+
+void TRecordSession::ReopenOutput() {
+    if (FStopping || !FOutput)
+        return;
+    FOutput->Reopen();
+    OutputChanged();
+}
+
+void TRecordSession::OutputChanged() {
+    if (!FOutput)
+        return;
+    FOutputTimer->SetEnabled(FOutput->WantsTicks() && !FStopping);
+    // What `systemctl status` shows: the rows now and then, a failure at once.
+    const bool failing = FOutput->Failing();
+    if (!FTicking || (!failing && !FNotify.CountDue(std::chrono::steady_clock::now())))
+        return;
+    std::string status = "recording " + PortName() + ": " + GroupedCount(FOutput->Rows()) + " rows";
+    if (failing)
+        status += "; " + FOutput->Fault() + " (" + GroupedCount(FOutput->HeldRows()) +
+                  " rows kept, " + GroupedCount(FOutput->LostRows()) + " lost)";
+    FNotify.Status(status);
 }
 
 void TRecordSession::ConnectionChanged(TConnectionState state) {
@@ -255,6 +358,8 @@ void TRecordSession::Stop(int status, const std::string& message) {
     FStatus = status;
     FMessage = message;
     FPollingTimer->SetEnabled(false);
+    FOutputTimer->SetEnabled(false);
+    FReaderTimer->stop();
     // A wait in progress ends now; Finish runs once it has returned.
     if (FBusy)
         FLink->BeginClosing();
@@ -266,14 +371,16 @@ void TRecordSession::Finish() {
     if (FFinishing)
         return;
     FFinishing = true;
+    FNotify.Stopping();
     FPollingTimer->SetEnabled(false);
     if (FPortOpen && FDataOutputNow != FDataOutputFound) {
         FLink->ResetWait();
         SendDataOutput(FDataOutputFound);
     }
-    if (FFile.IsOpen() && !FFile.Close() && FStatus == 0) {
+    std::string message;
+    if (FOutput && !FOutput->Close(&message) && FStatus == 0) {
         FStatus = 1;
-        FMessage = "the recording " + FFile.Path() + " may be incomplete: " + FFile.Error();
+        FMessage = message;
     }
     FConnection->Close();
     FPortOpen = false;

@@ -71,7 +71,7 @@ TEST(UnplugTest, APulledPortIsShownLostOnceWithoutABoxAndNothingIsAsked) {
 
     w.Sim().HangUp();
     ASSERT_TRUE(w.WaitReading(NoSensor, 5000));
-    EXPECT_EQ(d.Label1->font().pointSize(), 32);
+    EXPECT_EQ(d.Label1->font().pointSize(), 26);
     EXPECT_EQ(AccessibleValue(d.Label1), NoSensor);
     EXPECT_EQ(f.windowTitle(), Title + QStringLiteral(" \u2013 ") +
                                    QString::fromStdString(links.File("qysensor")) +

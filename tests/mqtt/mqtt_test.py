@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "recorder"))
-from qyxrec_test import FIELDS, QYXREC, TIME_RE, RecorderCase, headless_env  # noqa: E402
+from recorder_support import FIELDS, QYXREC, TIME_RE, RecorderCase, headless_env  # noqa: E402
 
 RUN_RE = re.compile(r"^[0-9a-f]{32}$")
 

@@ -1,16 +1,18 @@
-"""Prints the id of every test in a test module, one a line, for ctest to run each alone.
-Arguments: the module (qyxrec_test when none) and its folder (this one when none)."""
+"""Prints the id of every test in the qyxrec test modules, one a line, for ctest to run each
+alone. Arguments, when given: another module and its folder (a module of another folder may
+build on the recorder's test support here)."""
 import os
 import sys
 import unittest
 
 sys.dont_write_bytecode = True
 
-module = sys.argv[1] if len(sys.argv) > 1 else "qyxrec_test"
-folder = sys.argv[2] if len(sys.argv) > 2 else os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, folder)
-# A module of another folder may build on the recorder's own test support.
-sys.path.insert(1, os.path.dirname(os.path.abspath(__file__)))
+here = os.path.dirname(os.path.abspath(__file__))
+modules = ["qyxrec_test", "qyxrec_output_test", "qyxrec_service_test"]
+if len(sys.argv) > 2:
+    modules = [sys.argv[1]]
+    sys.path.insert(0, sys.argv[2])
+sys.path.insert(1, here)
 
 
 def walk(suite):
@@ -21,5 +23,6 @@ def walk(suite):
             yield item.id()
 
 
-for test_id in walk(unittest.defaultTestLoader.loadTestsFromName(module)):
-    print(test_id)
+for module in modules:
+    for test_id in walk(unittest.defaultTestLoader.loadTestsFromName(module)):
+        print(test_id)
