@@ -115,36 +115,47 @@ int main(int argc, char** argv) {
     }
     const char* env = std::getenv("QYX_MQTT_BENCH_SECONDS");
     const int seconds = env && std::atoi(env) > 0 ? std::atoi(env) : 30;
+    const char* roundsEnv = std::getenv("QYX_MQTT_BENCH_ROUNDS");
+    const int rounds = roundsEnv && std::atoi(roundsEnv) > 0 ? std::atoi(roundsEnv) : 3;
     const std::string folder = TempFolder("qyx-mqtt-loop");
     TBroker broker(folder);
     broker.Start();
     const char* modes[] = {"idle", "event-live", "event-wake", "thread"};
-    TChild children[4];
-    for (int i = 0; i < 4; ++i)
-        children[i] = Spawn(
-            {argv[0], modes[i], std::to_string(broker.Port()), std::to_string(seconds)}, true);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    long long start[4], end[4];
-    for (int i = 0; i < 4; ++i)
-        start[i] = RunNanoseconds(children[i].pid);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds - 3));
-    for (int i = 0; i < 4; ++i)
-        end[i] = RunNanoseconds(children[i].pid);
-    long counts[4];
-    for (int i = 0; i < 4; ++i) {
-        counts[i] = std::atol(ReadLine(children[i].out).c_str());
-        WaitFor(children[i].pid);
-    }
-    const double messages = (seconds - 3) * 10.0;
-    const double idle = double(end[0] - start[0]) / 1000.0 / messages;
-    std::printf("libmosquitto driven at 100 ms for %d s (%ld ticks in the idle process)\n", seconds,
-                counts[0]);
     const char* names[] = {"timer alone (floor)", "event loop, acks read with the next message",
                            "event loop, a wake-up per ack", "library thread, acks posted"};
-    for (int i = 0; i < 4; ++i) {
-        const double perMessage = double(end[i] - start[i]) / 1000.0 / messages;
-        std::printf("  %-45s %7.1f us per message, %7.1f us above the floor (%ld acked)\n",
-                    names[i], perMessage, perMessage - idle, i ? counts[i] : 0L);
+    std::vector<double> above[4];
+    std::printf("libmosquitto driven at 100 ms, %d rounds of %d s, CPU per message above the "
+                "floor (us)\n",
+                rounds, seconds);
+    for (int round = 0; round < rounds; ++round) {
+        TChild children[4];
+        for (int i = 0; i < 4; ++i)
+            children[i] = Spawn(
+                {argv[0], modes[i], std::to_string(broker.Port()), std::to_string(seconds)}, true);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        long long start[4], end[4];
+        for (int i = 0; i < 4; ++i)
+            start[i] = RunNanoseconds(children[i].pid);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds - 3));
+        for (int i = 0; i < 4; ++i)
+            end[i] = RunNanoseconds(children[i].pid);
+        long counts[4];
+        for (int i = 0; i < 4; ++i) {
+            counts[i] = std::atol(ReadLine(children[i].out).c_str());
+            WaitFor(children[i].pid);
+        }
+        const double messages = (seconds - 3) * 10.0;
+        const double floor = double(end[0] - start[0]) / 1000.0 / messages;
+        std::printf("  round %d: floor %.1f us;", round + 1, floor);
+        for (int i = 1; i < 4; ++i) {
+            above[i].push_back(double(end[i] - start[i]) / 1000.0 / messages - floor);
+            std::printf(" %.1f (%ld acked)", above[i].back(), counts[i]);
+        }
+        std::printf("\n");
+    }
+    for (int i = 1; i < 4; ++i) {
+        const TSummary s = Summarise(above[i]);
+        std::printf("  %-45s median %7.1f us per message above the floor\n", names[i], s.median);
     }
     std::string rm = "rm -rf '" + folder + "'";
     return std::system(rm.c_str()) == 0 ? 0 : 1;

@@ -269,6 +269,38 @@ class Messages(MqttCase):
         self.assertTrue(any(n.endswith(".seg") for n in os.listdir(spool)))
 
 
+class ConfigFiles(MqttCase):
+    def test_options_from_a_configuration_file_and_the_spool_in_the_state_folder(self):
+        sim = self.sim("--interval-index", "3")
+        broker = self.broker()
+        sub = self.subscribe(broker)
+        config = os.path.join(self.dir, "qyxrec.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write("# the plant's broker\n--mqtt %s\n--mqtt-topic %s\n--mqtt-spool-max 1M\n"
+                    % (broker.url, self.PREFIX))
+        state = os.path.join(self.dir, "service-state")
+        env = self.env()
+        env["STATE_DIRECTORY"] = state
+        result = subprocess.run([QYXREC, "--port", sim.pty, "--duration", "2s", "--config",
+                                 config], capture_output=True, text=True, timeout=60, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        sub.wait_for(lambda t: "/status offline" in t, "no offline")
+        self.assertGreater(len(sub.readings(self.PREFIX + "/reading")), 10)
+        host = re.sub(r"[^A-Za-z0-9._-]", "_", socket.gethostname())
+        spool = os.path.join(state, "mqtt-spool",
+                             "qyxrec-%s-%s" % (host, os.path.basename(sim.pty)))
+        self.assertTrue(os.path.isdir(spool), os.listdir(state))
+
+    def test_no_password_in_a_configuration_file(self):
+        config = os.path.join(self.dir, "qyxrec.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write("--mqtt mqtt://127.0.0.1:1\n--mqtt-password s3cret\n")
+        result = self.run_rec("--port", "COM1", "--config", config)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn(config + " line 2: --mqtt-password is not taken", result.stderr)
+        self.assertIn("--mqtt-password-file", result.stderr)
+
+
 class Status(MqttCase):
     def test_online_lost_offline_through_a_run_whose_port_hangs_up(self):
         sim = self.sim("--interval-index", "3", "--hangup-after", "2")
