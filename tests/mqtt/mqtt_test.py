@@ -472,6 +472,43 @@ class Refusals(MqttCase):
         self.assertEqual(retained(broker, self.PREFIX + "/status", "-u", "alice", "-P", "s3cret"),
                          "offline")
 
+    def test_a_refusal_after_the_run_was_accepted_is_said_and_tried_again(self):
+        sim = self.sim("--interval-index", "3")
+        passwords = os.path.join(self.dir, "passwords")
+        subprocess.run(["mosquitto_passwd", "-c", "-b", passwords, "alice", "s3cret"],
+                       check=True, capture_output=True)
+        broker = self.broker("allow_anonymous false", "password_file " + passwords)
+        password = self.write_password("pw", "s3cret\n")
+        out = os.path.join(self.dir, "run.jsonl")
+        rec = self.start_rec("--port", sim.pty, "--out", out, "--format", "jsonl",
+                             *self.mqtt_args(broker, "--mqtt-user", "alice",
+                                             "--mqtt-password-file", password))
+        self.wait_rows(out, 10)
+        # The broker comes back with alice's password changed, then with it as it was.
+        subprocess.run(["mosquitto_passwd", "-b", passwords, "alice", "changed"], check=True,
+                       capture_output=True)
+        broker.kill()
+        broker.start()
+        time.sleep(4)
+        self.assertIsNone(rec.poll())
+        subprocess.run(["mosquitto_passwd", "-b", passwords, "alice", "s3cret"], check=True,
+                       capture_output=True)
+        broker.kill()
+        broker.start()
+        sub = self.subscribe(broker, None, "-u", "alice", "-P", "s3cret")
+        sub.wait_for(lambda t: "/status online" in t, "not connected again", timeout=40)
+        rec.send_signal(signal.SIGTERM)
+        _, err = rec.communicate(timeout=15)
+        self.assertEqual(rec.returncode, 0, err)
+        self.assertIn("the MQTT broker 127.0.0.1:%d refused the connection: not authorised"
+                      % broker.port, err)
+        self.assertRegex(err, r"refused the connection: [^\n]*; next try in \d+ s\n")
+        self.assertIn("connected to the MQTT broker 127.0.0.1:%d again" % broker.port, err)
+        # What waited while the broker refused went out after it, without a gap.
+        sub.wait_for(lambda t: "/status offline" in t, "no offline")
+        seqs = [r["seq"] for r in sub.readings(self.PREFIX + "/reading")]
+        self.assertEqual(seqs, list(range(seqs[0], len(self.rows(out)) + 1)))
+
     def test_password_file_others_can_read_is_refused_before_the_port_is_opened(self):
         sim = self.sim("--interval-index", "3")
         broker = self.broker()
