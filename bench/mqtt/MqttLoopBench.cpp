@@ -7,18 +7,12 @@
 #include "bench/mqtt/BenchMqtt.h"
 #include "mqtt/MqttLink.h"
 #include "platform/CrossThreadCall.h"
-#include "platform/Guard.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <atomic>
 
 using namespace mqttbench;
-
-// What escapes a handler goes to standard error, as in qyxrec.
-void ReportException(const std::string& message) {
-    std::fprintf(stderr, "bench: %s\n", message.c_str());
-}
 
 namespace {
 
