@@ -30,6 +30,7 @@ class TColSetDlg;
 class TMeasurementLog;
 class TRecordingMenu;
 class TTrend;
+class TAlarms;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -67,6 +68,8 @@ public:
     void RecordFile1Click();
     void StopRecording1Click();
     void Trend1Click(); // Log → Trend
+    void Alarms1Click();     // Log → Alarms...: the list of this session's limit alarms
+    void AlarmSetup1Click(); // Setup → Alarms...: the alarms' settings
 
     // Every reading the polling cycle takes, for whoever follows them.
     TReadingStream& Readings() { return FReadings; }
@@ -100,6 +103,7 @@ public:
     QAction* Help1;
     QAction *RecordFile1, *StopRecording1;
     QAction* Trend1;
+    QAction *Alarms1, *AlarmSetup1;
 
     // One setup at a time: Communication, Monitor and Display setup.
     TSetupGate SetupGate;
@@ -112,6 +116,7 @@ public:
     std::unique_ptr<TMeasurementLog> Log;
     std::unique_ptr<TRecordingMenu> Recording;
     std::unique_ptr<TTrend> Trend;
+    std::unique_ptr<TAlarms> Alarms;
 
     // The caption, composed in one place from the program's name and the parts that follow it.
     void UpdateCaption();

@@ -45,6 +45,8 @@ void BuildMainMenu(TMainForm& f) {
     f.StopRecording1 =
         Item(f, f.L1, QStringLiteral("Stop recording"), &TMainForm::StopRecording1Click, {}, false);
     f.L1->addSeparator();
+    f.Alarms1 = Item(f, f.L1, QStringLiteral("Alarms..."), &TMainForm::Alarms1Click);
+    f.L1->addSeparator();
     f.Trend1 = Item(f, f.L1, QStringLiteral("Trend"), &TMainForm::Trend1Click,
                     QKeySequence(Qt::CTRL | Qt::Key_T));
 
@@ -57,6 +59,8 @@ void BuildMainMenu(TMainForm& f) {
                    QKeySequence(Qt::CTRL | Qt::Key_D));
     f.N4 = f.S1->addSeparator();
     f.N7 = Item(f, f.S1, QStringLiteral("Clear Hold-data"), &TMainForm::N7Click);
+    f.S1->addSeparator();
+    f.AlarmSetup1 = Item(f, f.S1, QStringLiteral("Alarms..."), &TMainForm::AlarmSetup1Click);
 
     // Kept hidden, with no handlers: nothing in the program shows the appearance dialogs.
     f.N12 = bar->addMenu(QStringLiteral("&Design"));

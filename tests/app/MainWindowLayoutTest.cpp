@@ -84,12 +84,13 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
     for (QAction* a : f.L1->actions())
         log << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(log, QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
-                                "Record to file...", "Stop recording", "-", "Trend"}));
+                                "Record to file...", "Stop recording", "-", "Alarms...", "-",
+                                "Trend"}));
     QStringList setup;
     for (QAction* a : f.S1->actions())
         setup << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(setup, QStringList({"Communication setup", "Monitor setup", "Display setup", "-",
-                                  "Clear Hold-data"}));
+                                  "Clear Hold-data", "-", "Alarms..."}));
 }
 
 TEST_F(MainWindowLayoutTest, DisplayElementsAtStart) {
