@@ -6,6 +6,7 @@
 #include "platform/WindowPlace.h"
 #include "recording/RecordFormat.h"
 #include "trend/TrendCsv.h"
+#include "trend/TrendStatsPanel.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -94,6 +95,7 @@ TTrendWindow::TTrendWindow(const TTrendRing& ring, QWidget* mainWindow)
     auto* body = new QHBoxLayout;
     body->addWidget(Plot, 1);
     body->addLayout(side);
+    FBody = body;
     auto* all = new QVBoxLayout(this);
     all->addLayout(bar);
     all->addLayout(body, 1);
@@ -136,6 +138,8 @@ int TTrendWindow::SpanSeconds() const {
 
 void TTrendWindow::RefreshTexts() {
     const TTrendPlotData d = Plot->Data();
+    if (StatsPanel)
+        StatsPanel->Refresh(d.view, d.unit);
     int32_t lo = 0, hi = 0;
     if (ValueRange(d.columns, lo, hi)) {
         MinText->setText(ValueText(lo, d.unit));
@@ -153,6 +157,16 @@ void TTrendWindow::RefreshTexts() {
     const TTrendPoint& p = FRing.At(end - 1);
     CurrentText->setText(p.IsValue() ? ValueText(p.Value(d.unit), d.unit)
                                      : StateText(TReadingState(p.state)));
+}
+
+void TTrendWindow::SetStats(TTrendStats* stats) {
+    if (StatsPanel || !stats)
+        return;
+    StatsPanel = new TTrendStatsPanel(*stats, this);
+    FBody->addWidget(StatsPanel, 0, Qt::AlignTop);
+    resize(width() + StatsPanel->sizeHint().width(), std::max(height(), sizeHint().height()));
+    connect(StatsPanel, &TTrendStatsPanel::Cleared, this, &TTrendWindow::RefreshTexts);
+    RefreshTexts();
 }
 
 void TTrendWindow::ExportPng(const std::string& path) const {
