@@ -19,17 +19,11 @@ QString Clock(int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString Extreme(const TMoments& m, bool max, TTrendUnit unit) {
-    if (m.n == 0)
-        return QStringLiteral("-");
-    return Number(max ? m.max : m.min, unit, 0) + QStringLiteral(" at ") +
-           Clock(max ? m.maxMs : m.minMs);
-}
 
 QString YieldText(const TTrendStatsFigures& f) {
     if (f.judged == 0)
         return QStringLiteral("-");
-    return QStringLiteral("%1 % (%2 of %3)")
+    return QStringLiteral("%1 % (%2/%3)")
         .arg(QString::number(100.0 * f.Yield(), 'f', 1))
         .arg(f.within)
         .arg(f.judged);
@@ -41,20 +35,22 @@ std::vector<QString> Column(const TTrendStatsFigures& f, TTrendUnit unit) {
     return {QString::number(m.n),
             some ? Number(m.Mean(), unit, 2) : QStringLiteral("-"),
             m.n > 1 ? Number(m.StdDev(), unit, 2) : QStringLiteral("-"),
-            Extreme(m, false, unit),
-            Extreme(m, true, unit),
+            some ? Number(m.min, unit, 0) : QStringLiteral("-"),
+            some ? Clock(m.minMs) : QStringLiteral("-"),
+            some ? Number(m.max, unit, 0) : QStringLiteral("-"),
+            some ? Clock(m.maxMs) : QStringLiteral("-"),
             YieldText(f),
             QString::number(f.overRange),
             QString::number(f.noDataOutput),
             QString::number(f.noConnection)};
 }
 
-const QString RowNames[] = {
-    QStringLiteral("Readings"),       QStringLiteral("Mean"),
-    QStringLiteral("Std deviation"),  QStringLiteral("Minimum"),
-    QStringLiteral("Maximum"),        QStringLiteral("Within limits"),
-    QStringLiteral("Over range"),     QStringLiteral("No data output"),
-    QStringLiteral("No connection")};
+const QString RowNames[] = {QStringLiteral("Readings"),      QStringLiteral("Mean"),
+                            QStringLiteral("Std deviation"), QStringLiteral("Minimum"),
+                            QStringLiteral("  at"),          QStringLiteral("Maximum"),
+                            QStringLiteral("  at"),          QStringLiteral("Within limits"),
+                            QStringLiteral("Over range"),    QStringLiteral("No data output"),
+                            QStringLiteral("No connection")};
 constexpr size_t RowCount = sizeof RowNames / sizeof RowNames[0];
 } // namespace
 
@@ -68,7 +64,7 @@ std::vector<TStatsRow> StatsRows(const TTrendStatsFigures& window, const TTrendS
 }
 
 QString StatsText(const std::vector<TStatsRow>& rows, const QString& sinceHeader) {
-    QString text = QStringLiteral("\tWindow shown\t") + sinceHeader + QLatin1Char('\n');
+    QString text = QStringLiteral("\tWindow\t") + sinceHeader + QLatin1Char('\n');
     for (const TStatsRow& r : rows)
         text += r.name + QLatin1Char('\t') + r.window + QLatin1Char('\t') + r.since +
                 QLatin1Char('\n');
@@ -88,11 +84,11 @@ TTrendStatsPanel::TTrendStatsPanel(TTrendStats& stats, QWidget* parent)
         return l;
     };
     grid->addWidget(bold(QStringLiteral("Statistics")), 0, 0);
-    grid->addWidget(bold(QStringLiteral("Window shown")), 0, 1);
+    grid->addWidget(bold(QStringLiteral("Window")), 0, 1);
     SinceHeader = bold(QStringLiteral("Since start"));
     grid->addWidget(SinceHeader, 0, 2);
     // Wide enough for the longest texts, so that a new figure repaints its label alone.
-    const int width = fontMetrics().horizontalAdvance(QStringLiteral("-20000 V at 00:00:00")) + 8;
+    const int width = fontMetrics().horizontalAdvance(QStringLiteral("100.0 % (9999/9999)"));
     for (size_t i = 0; i < RowCount; ++i) {
         grid->addWidget(new QLabel(RowNames[i], this), int(i) + 1, 0);
         for (auto* texts : {&WindowTexts, &SinceTexts}) {

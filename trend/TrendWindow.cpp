@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -163,8 +164,16 @@ void TTrendWindow::SetStats(TTrendStats* stats) {
     if (StatsPanel || !stats)
         return;
     StatsPanel = new TTrendStatsPanel(*stats, this);
-    FBody->addWidget(StatsPanel, 0, Qt::AlignTop);
-    resize(width() + StatsPanel->sizeHint().width(), std::max(height(), sizeHint().height()));
+    // Scrolled where the window is made smaller than the figures: the window keeps the sizes
+    // it had before there were any, and the plot its share.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("TrendStatsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(StatsPanel);
+    scroll->setMinimumSize(40, 40);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    FBody->addWidget(scroll);
     connect(StatsPanel, &TTrendStatsPanel::Cleared, this, &TTrendWindow::RefreshTexts);
     RefreshTexts();
 }
