@@ -69,7 +69,7 @@ TOutputTarget::TState TOutputTarget::Open() {
     return TState::Open;
 }
 
-bool TOutputTarget::Begin(TRecordFile& file, const std::string& first) {
+bool TOutputTarget::Begin(TRecordFile& file, const std::string& first, bool empty) {
     if (FPath == "-") {
         if (file.OpenDescriptor(STDOUT_FILENO, Name(), first))
             return true;
@@ -81,7 +81,7 @@ bool TOutputTarget::Begin(TRecordFile& file, const std::string& first) {
         return false;
     }
     bool begun = true;
-    if (FRegular && ::ftruncate(FFd, 0) != 0) {
+    if (FRegular && empty && ::ftruncate(FFd, 0) != 0) {
         Fail(errno);
         begun = false;
     } else if (!file.OpenDescriptor(FFd, FPath, first)) {

@@ -5,6 +5,7 @@
 #include "connection/PortNames.h"
 #include "platform/CrossThreadCall.h"
 #include "platform/Timer.h"
+#include "recorder/ConsoleLog.h"
 #include "recorder/JsonlFormat.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/Protocol.h"
@@ -12,7 +13,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -28,7 +28,7 @@ std::string OneLine(std::string text) {
 
 TRecordSession::TRecordSession(TRecorderOptions options,
                                std::function<void(int, const std::string&)> finished)
-    : FOptions(std::move(options)), FFinished(std::move(finished)), FOutput(FOptions.out) {
+    : FOptions(std::move(options)), FFinished(std::move(finished)) {
     // The window wakes every 90 ms to poll and every 100 ms to hand the worker's text over, data
     // or not. Here both follow the data: each chunk from the worker hands itself over and
     // polls at once, and the polling timer only catches a sensor that has gone quiet (each
@@ -38,7 +38,21 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FPollingTimer->OnTimer = [this] { Tick(); };
     FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
 
-    FFile.SetMayWait([this] { return MayWaitForReader(); });
+    std::unique_ptr<TRecordFormat> format;
+    if (FOptions.format == TOutputFormat::Jsonl)
+        format = std::make_unique<TJsonlFormat>();
+    else
+        format = std::make_unique<TCsvFormat>();
+    TOutputSettings output;
+    output.path = FOptions.out;
+    output.truncate = FOptions.truncate;
+    output.service = FOptions.service;
+    FOutput = std::make_unique<TRecordOutput>(
+        output, std::move(format),
+        [](TPriority priority, const std::string& text) { ConsoleLine(priority, text); });
+    FOutputTimer = new TTimer(this, 1000, false);
+    FOutputTimer->OnTimer = [this] { OutputTick(); };
+    FOutput->SetMayWait([this] { return MayWaitForReader(); });
     FReaderTimer = new QTimer(this);
     FReaderTimer->setInterval(ReaderRetryMs);
     connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
@@ -66,10 +80,6 @@ TRecordSession::TRecordSession(TRecorderOptions options,
                                                std::function<void(const TSensorSettings&)>{});
     // Nothing here needs the event loop between the characters of a line.
     FPolling->SetBeforeEachChar({});
-    if (FOptions.format == TOutputFormat::Jsonl)
-        FFormat = std::make_unique<TJsonlFormat>();
-    else
-        FFormat = std::make_unique<TCsvFormat>();
     FReadings.Listen([this](const TReading& r) { TakeReading(r); });
 }
 
@@ -82,13 +92,13 @@ void TRecordSession::Start() {
     TryOutput();
     if (!FReaderTimer->isActive())
         return;
-    std::fprintf(stderr, "qyxrec: waiting for a program to read %s\n", FOutput.Name().c_str());
+    ConsoleLine(TPriority::Info, "waiting for a program to read " + FOutput->Name());
     // The wait counts as the run's time: a reader that never comes does not keep it going.
     if (FOptions.duration) {
         FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
         QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this, [this] {
             if (FReaderTimer->isActive())
-                Stop(1, "no program opened " + FOutput.Name() + " for reading within --duration");
+                Stop(1, "no program opened " + FOutput->Name() + " for reading within --duration");
         });
     }
 }
@@ -101,13 +111,14 @@ bool TRecordSession::MayWaitForReader() const {
 void TRecordSession::TryOutput() {
     if (FStopping)
         return;
-    switch (FOutput.Open()) {
+    std::string message;
+    switch (FOutput->OpenTarget(&message)) {
     case TOutputTarget::TState::NoReader:
         FReaderTimer->start();
         return;
     case TOutputTarget::TState::Failed:
         FReaderTimer->stop();
-        Stop(1, "cannot write " + FOutput.Name() + ": " + FOutput.Error());
+        Stop(1, message);
         return;
     case TOutputTarget::TState::Open:
         FReaderTimer->stop();
@@ -139,6 +150,7 @@ void TRecordSession::StartRecording() {
         FSettings.FDataOutput = 1;
         FTicking = true;
         FPollingTimer->SetEnabled(true);
+        FNotify.Ready("recording " + PortName() + ": 0 rows");
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
         // waking the loop, it does.
         if (FOptions.duration) {
@@ -154,11 +166,14 @@ void TRecordSession::StartRecording() {
 
 bool TRecordSession::BeginOutput() {
     // Emptied only now that the port is open: a port that fails leaves an old file as it was.
-    const bool begun = FOutput.Begin(FFile, FFormat->Header());
-    if (!begun && FFile.GaveUp())
+    std::string message;
+    const bool begun = FOutput->Begin(&message);
+    if (!begun && FOutput->GaveUp())
         Stop(0); // a signal came while a reader took nothing
     else if (!begun)
-        Stop(1, "cannot write " + FOutput.Name() + ": " + FOutput.Error());
+        Stop(1, message);
+    else
+        OutputChanged();
     return begun;
 }
 
@@ -237,17 +252,45 @@ void TRecordSession::HandOff() {
 }
 
 void TRecordSession::ReportNoReply() {
-    std::fprintf(stderr, "qyxrec: no answer from the sensor on %s\n", PortName().c_str());
+    ConsoleLine(TPriority::Warning, "no answer from the sensor on " + PortName());
 }
 
 void TRecordSession::TakeReading(const TReading& reading) {
-    if (!FFile.IsOpen() || FFile.Append(FFormat->Line(reading)))
-        return;
+    std::string message;
+    if (FOutput->Take(reading, &message))
+        return OutputChanged();
     // A reader that took nothing until a signal or the end of --duration: the run ends as
     // they end it, with the lines the reader has.
-    if (FFile.GaveUp())
+    if (FOutput->GaveUp())
         return Stop(0);
-    Stop(1, "recording stopped: cannot write " + FFile.Path() + ": " + FFile.Error());
+    Stop(1, message);
+}
+
+void TRecordSession::OutputTick() {
+    std::string message;
+    if (!FOutput->Tick(&message))
+        return Stop(1, message);
+    OutputChanged();
+}
+
+void TRecordSession::ReopenOutput() {
+    if (FStopping)
+        return;
+    FOutput->Reopen();
+    OutputChanged();
+}
+
+void TRecordSession::OutputChanged() {
+    FOutputTimer->SetEnabled(FOutput->WantsTicks() && !FStopping);
+    // What `systemctl status` shows: the rows now and then, a failure at once.
+    const bool failing = FOutput->Failing();
+    if (!FTicking || (!failing && !FNotify.CountDue(std::chrono::steady_clock::now())))
+        return;
+    std::string status = "recording " + PortName() + ": " + GroupedCount(FOutput->Rows()) + " rows";
+    if (failing)
+        status += "; " + FOutput->Fault() + " (" + GroupedCount(FOutput->HeldRows()) +
+                  " rows kept, " + GroupedCount(FOutput->LostRows()) + " lost)";
+    FNotify.Status(status);
 }
 
 void TRecordSession::ConnectionChanged(TConnectionState state) {
@@ -273,6 +316,7 @@ void TRecordSession::Stop(int status, const std::string& message) {
     FStatus = status;
     FMessage = message;
     FPollingTimer->SetEnabled(false);
+    FOutputTimer->SetEnabled(false);
     FReaderTimer->stop();
     // A wait in progress ends now; Finish runs once it has returned.
     if (FBusy)
@@ -285,17 +329,18 @@ void TRecordSession::Finish() {
     if (FFinishing)
         return;
     FFinishing = true;
+    FNotify.Stopping();
     FPollingTimer->SetEnabled(false);
     if (FPortOpen && FDataOutputNow != FDataOutputFound) {
         FLink->ResetWait();
         SendDataOutput(FDataOutputFound);
     }
-    if (FFile.IsOpen() && !FFile.Close() && FStatus == 0) {
+    std::string message;
+    if (!FOutput->Close(&message) && FStatus == 0) {
         FStatus = 1;
-        FMessage = "the recording " + FFile.Path() + " may be incomplete: " + FFile.Error();
+        FMessage = message;
     }
     FConnection->Close();
     FPortOpen = false;
-    FOutput.Abandon();
     FFinished(FStatus, FMessage);
 }

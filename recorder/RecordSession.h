@@ -6,9 +6,8 @@
 
 #include "platform/Reading.h"
 #include "recorder/Options.h"
-#include "recorder/OutputTarget.h"
-#include "recording/RecordFile.h"
-#include "recording/RecordFormat.h"
+#include "recorder/RecordOutput.h"
+#include "recorder/ServiceNotify.h"
 #include "sensor/SensorSettings.h"
 
 #include <QObject>
@@ -42,6 +41,8 @@ public:
     // Ends the run (a signal, the duration, a failure); at once when nothing waits on the
     // sensor, else as soon as the wait has ended.
     void Stop(int status, const std::string& message = {});
+    // Closes the output and opens its path again (SIGHUP in service mode).
+    void ReopenOutput();
     // Whether a signal waits to end the run: asked while a write waits for a reader that
     // takes nothing, where the event loop cannot tell.
     void SetSignalPending(std::function<bool()> pending) { FSignalPending = std::move(pending); }
@@ -56,6 +57,8 @@ private:
     void SendDataOutput(int16_t on);
     bool BeginOutput();
     void TakeReading(const TReading& reading);
+    void OutputTick();
+    void OutputChanged();
     void ConnectionChanged(TConnectionState state);
     void ReportNoReply();
     void Finish();
@@ -75,12 +78,12 @@ private:
     TPortConnection* FConnection;
     std::unique_ptr<TSensorLink> FLink;
     std::unique_ptr<TPollingCycle> FPolling;
-    std::unique_ptr<TRecordFormat> FFormat;
     std::function<bool()> FSignalPending;
     // When --duration ends the run (the wait for a pipe's reader, then the recording).
     std::chrono::steady_clock::time_point FDeadline = std::chrono::steady_clock::time_point::max();
-    TOutputTarget FOutput;
-    TRecordFile FFile;
+    std::unique_ptr<TRecordOutput> FOutput;
+    TTimer* FOutputTimer; // runs while the output has to look once a second
+    TServiceNotify FNotify;
     QTimer* FReaderTimer; // tries a named pipe without a reader again
 
     // Longest quiet on the line before a tick goes to wait for the sensor (and, after the

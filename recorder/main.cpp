@@ -1,6 +1,7 @@
 // qyxrec: records the sensor's readings from the command line, without a window.
 #include "platform/CommHostQt.h"
 #include "platform/SignalPipe.h"
+#include "recorder/ConsoleLog.h"
 #include "recorder/Options.h"
 #include "recorder/RecordSession.h"
 #include "recorder/StandardStreams.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     try {
         options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const TUsageError& e) {
-        std::fprintf(stderr, "qyxrec: %s\n", e.what());
+        ConsoleLine(TPriority::Error, e.what());
         return 2;
     }
     if (options.help) {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (closed.output && options.out == "-") {
-        std::fputs("qyxrec: cannot write the recording: standard output is closed\n", stderr);
+        ConsoleLine(TPriority::Error, "cannot write the recording: standard output is closed");
         return 1;
     }
     // A reader of standard output that goes away is a failed write, reported like any other,
@@ -51,16 +52,22 @@ int main(int argc, char** argv) {
         TRecordSession session(options, [&](int code, const std::string& message) {
             status = code;
             if (!message.empty())
-                std::fprintf(stderr, "qyxrec: %s\n", message.c_str());
+                ConsoleLine(code == 0 ? TPriority::Info : TPriority::Error, message);
             QCoreApplication::exit(code);
         });
         session.SetSignalPending([&] { return signalPipe.Pending(); });
-        QObject::connect(&signalPipe, &TSignalPipe::Received, &session,
-                         [&](int) { session.Stop(0); });
+        // A service's SIGHUP comes from log rotation; elsewhere it is a terminal that closed,
+        // which must not leave the port held.
+        QObject::connect(&signalPipe, &TSignalPipe::Received, &session, [&](int signalNumber) {
+            if (signalNumber == SIGHUP && options.service)
+                session.ReopenOutput();
+            else
+                session.Stop(0);
+        });
         QTimer::singleShot(0, &session, [&] { session.Start(); });
         app.exec();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "qyxrec: %s\n", e.what());
+        ConsoleLine(TPriority::Error, e.what());
         return 1;
     }
     return status;

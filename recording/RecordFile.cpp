@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TRecordFile::TRecordFile(Clock clock) : FClock(std::move(clock)) {}
@@ -16,17 +17,36 @@ std::chrono::steady_clock::time_point TRecordFile::Now() const {
     return FClock ? FClock() : std::chrono::steady_clock::now();
 }
 
-bool TRecordFile::Open(const std::string& path, const std::string& first) {
+bool TRecordFile::Open(const std::string& path, const std::string& first, TOpenMode mode) {
     Close();
     FGaveUp = false;
     FPath = path;
     FError.clear();
     FSize = 0;
+    if (mode == TOpenMode::Append)
+        return OpenAtEnd(path) && (first.empty() || Append(first));
     FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (FFd < 0)
         return Fail(errno);
     FLastSync = Now();
     return first.empty() || Append(first);
+}
+
+bool TRecordFile::OpenAtEnd(const std::string& path) {
+    // O_NONBLOCK for the open alone: a named pipe nobody reads fails (ENXIO) instead of
+    // waiting in open() for good.
+    FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                 0666);
+    if (FFd < 0)
+        return Fail(errno);
+    // What the file held counts as whole: a failed line is cut back to it, not before.
+    struct stat st {};
+    const int flags = ::fcntl(FFd, F_GETFL);
+    if (::fstat(FFd, &st) != 0 || flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Fail(errno);
+    FSize = (long long)st.st_size;
+    FLastSync = Now();
+    return true;
 }
 
 bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::string& first) {

@@ -10,6 +10,11 @@
 
 class TRecordFile {
 public:
+    // Empty: a new recording (the window's). Append: an existing file keeps what it holds and
+    // grows at its end, first written after it (the caller knows what the file needs: a header
+    // when it is empty, the end of a line cut off).
+    enum class TOpenMode { Empty, Append };
+
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // clock decides when the next fdatasync is due; the steady clock when empty.
     explicit TRecordFile(Clock clock = {});
@@ -17,9 +22,9 @@ public:
     TRecordFile(const TRecordFile&) = delete;
     TRecordFile& operator=(const TRecordFile&) = delete;
 
-    // Creates or empties the file and writes first (a header, may be empty). On failure the
-    // file is not open and Error() tells why.
-    bool Open(const std::string& path, const std::string& first);
+    // Creates or empties the file (or appends to it) and writes first (a header, may be empty).
+    // On failure the file is not open and Error() tells why.
+    bool Open(const std::string& path, const std::string& first, TOpenMode mode = TOpenMode::Empty);
     // Appends to an open descriptor (standard output) under name, without emptying it: a copy
     // of fd is written and closed, fd itself stays open.
     bool OpenDescriptor(int fd, const std::string& name, const std::string& first);
@@ -36,6 +41,9 @@ public:
 
     bool IsOpen() const { return FFd >= 0; }
     const std::string& Path() const { return FPath; }
+    // Bytes of whole lines in the file, its earlier contents included; a line whose write went
+    // through stays counted when only the flush after it failed.
+    long long Size() const { return FSize; }
     // The system's text for the last failure ("File too large", "No space left on device").
     const std::string& Error() const { return FError; }
     // How many times the data was flushed to the medium.
@@ -46,6 +54,7 @@ public:
 
 private:
     bool WriteWhole(const std::string& bytes);
+    bool OpenAtEnd(const std::string& path);
     bool WaitWritable();
     bool Sync();
     bool Fail(int error);

@@ -117,7 +117,9 @@ class Output(RecorderCase):
                 out = os.path.join(self.dir, "old.csv")
                 with open(out, "w", encoding="utf-8") as f:
                     f.write(old)
-                result = self.run_rec("--port", port, "--out", out, "--duration", "1s")
+                # An old file is emptied only when asked: --truncate.
+                result = self.run_rec("--port", port, "--out", out, "--duration", "1s",
+                                      "--truncate")
                 with open(out, newline="", encoding="utf-8") as f:
                     text = f.read()
                 if kept:

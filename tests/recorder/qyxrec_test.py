@@ -211,6 +211,29 @@ class Stopping(RecorderCase):
         time.sleep(0.3)
         self.assertEqual(sim.output_frames()[-1], "0t\\r")
 
+    def test_a_recorder_killed_while_recording_leaves_the_port_free(self):
+        sim = self.sim("--interval-index", "3")
+        out = os.path.join(self.dir, "killed.csv")
+        rec = self.start_rec("--port", sim.pty, "--out", out)
+        self.wait_rows(out, 3)
+        rec.kill()  # SIGKILL: the port is not closed by the program, its exclusive flag stays
+        rec.communicate(timeout=15)
+        # The next recorder opens the port: at once, or after a generous wait on a loaded
+        # machine, but never refused for good.
+        after = os.path.join(self.dir, "after.csv")
+        deadline = time.monotonic() + 20
+        while True:
+            result = self.run_rec("--port", sim.pty, "--out", after, "--duration", "1s")
+            if result.returncode == 0 or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(after, newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        self.assertGreaterEqual(len(rows), 1)
+        for row in rows:
+            self.assert_reading(row)
+
 
     def test_reader_that_takes_nothing_does_not_keep_the_run_going(self):
         # Standard output is a pipe nobody reads: once it is full, writes wait, but a signal or
@@ -385,7 +408,8 @@ class Refusals(RecorderCase):
 
 
 class Documentation(RecorderCase):
-    OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version"]
+    OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version",
+               "--truncate", "--service", "--config", "--config-if-present"]
 
     def test_help_and_man_page_document_every_option(self):
         result = self.run_rec("--help")
@@ -400,7 +424,7 @@ class Documentation(RecorderCase):
     def test_version(self):
         result = self.run_rec("--version")
         self.assertEqual(result.returncode, 0)
-        self.assertRegex(result.stdout, r"^qyxrec \d+\.\d+")
+        self.assertRegex(result.stdout, r"^qyxrec \d+\.\d+ \(Apache-2\.0\)\n$")
 
     def test_needs_no_widgets_or_gui_library(self):
         libs = subprocess.run(["ldd", QYXREC], capture_output=True, text=True).stdout
