@@ -33,11 +33,11 @@ TCanberraSound::TStatus TCanberraSound::Status() const {
 void TCanberraSound::Run() {
     std::unique_lock<std::mutex> lock(FMutex);
     for (;;) {
-        FWake.wait(lock, [this] { return FStop || FStatus.done < FStatus.asked; });
+        FWake.wait(lock, [this] { return FStop || FTaken < FStatus.asked; });
         if (FStop)
             break;
         // Sounds asked for meanwhile are one sound: a burst of alarms beeps once.
-        FStatus.done = FStatus.asked;
+        FTaken = FStatus.asked;
         lock.unlock();
         int result = CA_SUCCESS;
         if (!FContext) {
@@ -53,6 +53,7 @@ void TCanberraSound::Run() {
             result = ca_context_play(FContext, 0, CA_PROP_MEDIA_FILENAME, FFile.c_str(),
                                      CA_PROP_EVENT_DESCRIPTION, "Limit alarm", nullptr);
         lock.lock();
+        FStatus.done = FTaken;
         if (result == CA_SUCCESS) {
             ++FStatus.started;
             FStatus.error.clear();

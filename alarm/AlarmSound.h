@@ -26,7 +26,8 @@ public:
     TCanberraSound(const TCanberraSound&) = delete;
     TCanberraSound& operator=(const TCanberraSound&) = delete;
     void Play() override;
-    // Sounds asked for and those the library took, and its text for the last failure.
+    // Sounds asked for, those dealt with (a burst counts as one) and those the library started,
+    // and its text for the last failure.
     struct TStatus {
         int asked = 0, done = 0, started = 0;
         std::string error;
@@ -40,6 +41,7 @@ private:
     mutable std::mutex FMutex;
     std::condition_variable FWake;
     TStatus FStatus;
+    int FTaken = 0; // asked for when the worker last looked
     bool FStop = false;
     ca_context* FContext = nullptr; // the worker's, made at the first sound
     std::thread FWorker;
