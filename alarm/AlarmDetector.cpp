@@ -74,8 +74,8 @@ void TAlarmDetector::Judge(TSide& side, TAlarmLimit limit, const TAlarmInput& in
 
 std::vector<TAlarmEvent> TAlarmDetector::EndAll(int64_t ms) {
     std::vector<TAlarmEvent> out;
-    for (auto [side, limit] : {std::pair{&FUpper, TAlarmLimit::Upper},
-                               std::pair{&FLower, TAlarmLimit::Lower}}) {
+    for (auto [side, limit] :
+         {std::pair{&FUpper, TAlarmLimit::Upper}, std::pair{&FLower, TAlarmLimit::Lower}}) {
         if (side->state == TSide::TState::Active)
             out.push_back({TAlarmEvent::TKind::Ended, limit, ms, side->sinceMs, side->extreme,
                            side->extreme, side->extremeMs});

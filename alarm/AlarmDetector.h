@@ -17,9 +17,9 @@ struct TAlarmRule {
 // One reading as the alarms see it.
 struct TAlarmInput {
     enum class TKind {
-        Value,    // a value shown: judged against the limits
+        Value,     // a value shown: judged against the limits
         Unchanged, // over range shown: the lamps keep their state, and so do the alarms
-        Pause,    // no port or data output off: nothing is judged, a waiting start is dropped
+        Pause,     // no port or data output off: nothing is judged, a waiting start is dropped
     };
     int64_t ms = 0;
     TKind kind = TKind::Value;
@@ -31,11 +31,11 @@ struct TAlarmEvent {
     enum class TKind { Started, Extreme, Ended };
     TKind kind;
     TAlarmLimit limit;
-    int64_t ms;            // when it happened: the reading that made it
-    int64_t sinceMs;       // when the lamp turned red
-    int16_t value;         // the value of that reading
-    int16_t extreme;       // the farthest value beyond the limit so far
-    int64_t extremeMs;     // and when it was first shown
+    int64_t ms;        // when it happened: the reading that made it
+    int64_t sinceMs;   // when the lamp turned red
+    int16_t value;     // the value of that reading
+    int16_t extreme;   // the farthest value beyond the limit so far
+    int64_t extremeMs; // and when it was first shown
 };
 
 class TAlarmDetector {

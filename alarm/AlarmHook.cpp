@@ -40,7 +40,8 @@ void TAlarmHook::Run(const std::map<QString, QString>& fields) {
         job.env.insert(QStringLiteral("QYX_ALARM_") + name, value);
     if (FQueue.size() >= MaxWaiting) {
         FQueue.pop_front();
-        Fail(QStringLiteral("The alarm hook %1 is still running: events are dropped.").arg(program));
+        Fail(
+            QStringLiteral("The alarm hook %1 is still running: events are dropped.").arg(program));
     }
     FQueue.push_back(std::move(job));
     StartNext();
@@ -71,7 +72,8 @@ void TAlarmHook::StartNext() {
     connect(p, &QProcess::errorOccurred, this, [this, p, program, done](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return; // a crash also finishes, and is told there
-        Fail(QStringLiteral("The alarm hook %1 cannot be started: %2.").arg(program, p->errorString()));
+        Fail(QStringLiteral("The alarm hook %1 cannot be started: %2.")
+                 .arg(program, p->errorString()));
         done(-1);
     });
     connect(p, &QProcess::finished, this,

@@ -11,13 +11,13 @@
 
 struct TAlarmRecord {
     TAlarmLimit limit = TAlarmLimit::Upper;
-    int64_t startMs = 0;              // the lamp turned red
-    std::optional<int64_t> endMs;     // empty while it runs
-    int32_t limitValue = 0;           // in the unit shown at the start
-    int32_t extremeValue = 0;         // the farthest value beyond the limit, same unit
-    int64_t extremeMs = 0;            // when it was first shown
-    QString unit;                     // "V", or empty for the sensor's numbers
-    QString port;                     // the port's name as texts show it
+    int64_t startMs = 0;          // the lamp turned red
+    std::optional<int64_t> endMs; // empty while it runs
+    int32_t limitValue = 0;       // in the unit shown at the start
+    int32_t extremeValue = 0;     // the farthest value beyond the limit, same unit
+    int64_t extremeMs = 0;        // when it was first shown
+    QString unit;                 // "V", or empty for the sensor's numbers
+    QString port;                 // the port's name as texts show it
 
     QString LimitText() const { return QString::number(limitValue) + unit; }
     QString ExtremeText() const { return QString::number(extremeValue) + unit; }

@@ -39,8 +39,8 @@ TAlarmSetupDlg::TAlarmSetupDlg(QWidget* parent) : QDialog(parent) {
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(EnabledBox, &QCheckBox::toggled, this, [this](bool on) {
-        for (QWidget* w : std::initializer_list<QWidget*>{NotifyBox, SoundBox, DurationEdit,
-                                                          HysteresisEdit})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{NotifyBox, SoundBox, DurationEdit, HysteresisEdit})
             w->setEnabled(on);
     });
 }

@@ -43,9 +43,8 @@ TAlarms::TAlarms(QWidget* mainWindow, TReadingStream& readings, TAlarmSources so
       FNotifier(new TDesktopNotifier(mainWindow)),
       FHook(new TAlarmHook(FSources.settingsFile, mainWindow)) {
     readings.Listen([this](const TReading& r) { Take(r); });
-    QObject::connect(FHook, &TAlarmHook::Failed, FHook, [this](const QString& text) {
-        AddNotice(text);
-    });
+    QObject::connect(FHook, &TAlarmHook::Failed, FHook,
+                     [this](const QString& text) { AddNotice(text); });
 }
 
 TAlarms::~TAlarms() {
@@ -100,6 +99,7 @@ void TAlarms::Take(const TReading& reading) {
 
 void TAlarms::Handle(const TAlarmEvent& e, const TSensorSettings& s) {
     const bool raw = FSources.rawForm && FSources.rawForm();
+    size_t changed = FRecords.size();
     switch (e.kind) {
     case TAlarmEvent::TKind::Started: {
         TAlarmRecord r;
@@ -114,6 +114,7 @@ void TAlarms::Handle(const TAlarmEvent& e, const TSensorSettings& s) {
         FRecords.push_back(r);
         const size_t index = FRecords.size() - 1;
         FRunning[e.limit] = index;
+        changed = index;
         const QString value = QString::number(InShownUnit(e.value, s)) + r.unit;
         Notify(index, false);
         if (FSettings.sound) {
@@ -128,6 +129,7 @@ void TAlarms::Handle(const TAlarmEvent& e, const TSensorSettings& s) {
         const auto it = FRunning.find(e.limit);
         if (it == FRunning.end())
             return;
+        changed = it->second;
         TAlarmRecord& r = FRecords[it->second];
         r.extremeValue = InShownUnit(e.extreme, s);
         r.extremeMs = e.extremeMs;
@@ -139,6 +141,7 @@ void TAlarms::Handle(const TAlarmEvent& e, const TSensorSettings& s) {
         if (it == FRunning.end())
             return;
         const size_t index = it->second;
+        changed = index;
         FRunning.erase(it);
         FRecords[index].endMs = e.ms;
         Notify(index, true);
@@ -148,7 +151,7 @@ void TAlarms::Handle(const TAlarmEvent& e, const TSensorSettings& s) {
     }
     }
     if (FList)
-        FList->Refresh();
+        FList->Refresh(changed);
 }
 
 void TAlarms::Notify(size_t index, bool ended) {
@@ -179,8 +182,8 @@ void TAlarms::Notify(size_t index, bool ended) {
 void TAlarms::RunHook(size_t index, const char* event, const QString& value) {
     const TAlarmRecord& r = FRecords[index];
     FHook->Run({{QStringLiteral("EVENT"), QString::fromLatin1(event)},
-                {QStringLiteral("LIMIT"), r.limit == TAlarmLimit::Upper ? QStringLiteral("upper")
-                                                                        : QStringLiteral("lower")},
+                {QStringLiteral("LIMIT"),
+                 r.limit == TAlarmLimit::Upper ? QStringLiteral("upper") : QStringLiteral("lower")},
                 {QStringLiteral("LIMIT_VALUE"), QString::number(r.limitValue)},
                 {QStringLiteral("VALUE"), value},
                 {QStringLiteral("EXTREME"), QString::number(r.extremeValue)},

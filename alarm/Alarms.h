@@ -30,7 +30,7 @@ class TReadingStream;
 struct TAlarmSources {
     // The sensor's settings (limits, distance, mode); empty until the settings pass read them.
     std::function<std::optional<TSensorSettings>()> settings;
-    std::function<bool()> rawForm; // the display shows the sensor's numbers, not volts
+    std::function<bool()> rawForm;     // the display shows the sensor's numbers, not volts
     std::function<QString()> portName; // as texts show it
     std::string settingsFile;          // [ALARM]
 };

@@ -29,6 +29,7 @@ TAlarmsWindow::TAlarmsWindow(const std::vector<TAlarmRecord>& records, QWidget* 
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->verticalHeader()->hide();
+    Table->setWordWrap(false);
     Table->horizontalHeader()->setStretchLastSection(true);
     Notices = new QLabel(this);
     Notices->setWordWrap(true);
@@ -53,17 +54,15 @@ TAlarmsWindow::TAlarmsWindow(const std::vector<TAlarmRecord>& records, QWidget* 
     Refresh();
 }
 
-void TAlarmsWindow::Refresh() {
+void TAlarmsWindow::Refresh(size_t from) {
+    const bool wasEmpty = Table->rowCount() == 0;
     Table->setRowCount(int(FRecords.size()));
-    for (size_t i = 0; i < FRecords.size(); ++i) {
+    for (size_t i = from; i < FRecords.size(); ++i) {
         const TAlarmRecord& r = FRecords[i];
         const QString texts[Columns] = {
-            AlarmTimeText(r.startMs),
-            r.endMs ? AlarmTimeText(*r.endMs) : QStringLiteral("running"),
-            LimitName(r.limit),
-            r.LimitText(),
-            r.ExtremeText(),
-            AlarmTimeText(r.extremeMs)};
+            AlarmTimeText(r.startMs), r.endMs ? AlarmTimeText(*r.endMs) : QStringLiteral("running"),
+            LimitName(r.limit),       r.LimitText(),
+            r.ExtremeText(),          AlarmTimeText(r.extremeMs)};
         for (int c = 0; c < Columns; ++c) {
             QTableWidgetItem* item = Table->item(int(i), c);
             if (!item) {
@@ -74,7 +73,9 @@ void TAlarmsWindow::Refresh() {
                 item->setText(texts[c]);
         }
     }
-    Table->resizeColumnsToContents();
+    // Sized to the texts once there are any; the times keep their width after that.
+    if (wasEmpty && !FRecords.empty())
+        Table->resizeColumnsToContents();
 }
 
 void TAlarmsWindow::AddNotice(const QString& text) {

@@ -18,8 +18,8 @@ public:
     // A top-level window owned by mainWindow; shows what records holds whenever told.
     TAlarmsWindow(const std::vector<TAlarmRecord>& records, QWidget* mainWindow);
 
-    // The records have changed: the table follows.
-    void Refresh();
+    // The records from index from on have changed or are new: the table follows.
+    void Refresh(size_t from = 0);
     // A notice under the table (the hook's failures); kept for the session.
     void AddNotice(const QString& text);
 

@@ -82,7 +82,8 @@ void TDesktopNotifier::SendNext(int key) {
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(n.critical ? 2 : 1)));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.qyxcontrol.QyxControl"));
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
     call << QStringLiteral("QYX Control") << e.id << QStringLiteral("org.qyxcontrol.QyxControl")
          << n.summary << n.body << QStringList() << hints << n.expireMs;
     e.inFlight = true;

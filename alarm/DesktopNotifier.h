@@ -14,8 +14,8 @@
 struct TNotice {
     QString summary;
     QString body;
-    bool critical = false;    // stays until dismissed
-    int expireMs = -1;        // -1: the service's default
+    bool critical = false; // stays until dismissed
+    int expireMs = -1;     // -1: the service's default
 };
 
 class TDesktopNotifier : public QObject {
@@ -35,7 +35,7 @@ public:
     // Takes the key's notice off the desktop and forgets it.
     void Close(int key);
 
-    static constexpr int MinGapMs = 500;
+    static constexpr int MinGapMs = 1000;
     static constexpr int CallTimeoutMs = 5000;
 
 signals:
@@ -44,7 +44,7 @@ signals:
 
 private:
     struct TEntry {
-        uint id = 0;         // the service's id, 0 before its first answer
+        uint id = 0; // the service's id, 0 before its first answer
         bool inFlight = false;
         std::optional<TNotice> waiting;
         QElapsedTimer sinceSent;

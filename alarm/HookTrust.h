@@ -8,11 +8,11 @@
 #include <vector>
 
 struct THookCommand {
-    bool configured = false;      // [ALARM] COMMAND is set
-    std::string command;          // as the settings file gives it
-    std::string program;          // the program's real path, symbolic links resolved
+    bool configured = false; // [ALARM] COMMAND is set
+    std::string command;     // as the settings file gives it
+    std::string program;     // the program's real path, symbolic links resolved
     std::vector<std::string> args;
-    std::string refused;          // why it may not run; empty when it may
+    std::string refused; // why it may not run; empty when it may
 };
 
 // Reads [ALARM] COMMAND and ARG1, ARG2, ... (up to the first missing one) from the settings file

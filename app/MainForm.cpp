@@ -156,14 +156,15 @@ void TMainForm::CreateDialogs() {
             SettingsFilePath()});
     Alarms = std::make_unique<TAlarms>(
         this, Readings(),
-        TAlarmSources{[this]() -> std::optional<TSensorSettings> {
-                          if (!Polling->SettingsRead())
-                              return std::nullopt;
-                          return Settings;
-                      },
-                      [this] { return Polling->DisplayForm() != 0; },
-                      [this] { return QString::fromStdString(ShownPortName(Connection->PortName())); },
-                      SettingsFilePath()});
+        TAlarmSources{
+            [this]() -> std::optional<TSensorSettings> {
+                if (!Polling->SettingsRead())
+                    return std::nullopt;
+                return Settings;
+            },
+            [this] { return Polling->DisplayForm() != 0; },
+            [this] { return QString::fromStdString(ShownPortName(Connection->PortName())); },
+            SettingsFilePath()});
     FntSetDlg = new TFntSetDlg(this);
     ColSetDlg = new TColSetDlg(this);
     FntSetDlg->PollingTimer = Timer2;

@@ -67,7 +67,7 @@ public:
     void Comm1CommReceive(char* buffer, uint32_t size);
     void RecordFile1Click();
     void StopRecording1Click();
-    void Trend1Click(); // Log → Trend
+    void Trend1Click();      // Log → Trend
     void Alarms1Click();     // Log → Alarms...: the list of this session's limit alarms
     void AlarmSetup1Click(); // Setup → Alarms...: the alarms' settings
 

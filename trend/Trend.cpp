@@ -21,7 +21,8 @@ void TTrend::Take(const TReading& reading) {
     if (reading.state == TReadingState::Value && FSources.unit && FSources.limits) {
         if (const std::optional<TTrendLimits> l = FSources.limits()) {
             const int32_t v = FSources.unit() == TTrendUnit::Raw ? reading.raw : reading.volts;
-            judged = v > l->upper || v < l->lower ? TLimitJudgement::Beyond : TLimitJudgement::Within;
+            judged =
+                v > l->upper || v < l->lower ? TLimitJudgement::Beyond : TLimitJudgement::Within;
         }
     }
     FRing.Push(reading, judged);

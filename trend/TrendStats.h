@@ -46,7 +46,9 @@ struct TTrendStatsFigures {
 
     void Add(const TTrendPoint& p);
     void Merge(const TTrendStatsFigures& other);
-    const TMoments& Values(TTrendUnit unit) const { return unit == TTrendUnit::Volts ? volts : raw; }
+    const TMoments& Values(TTrendUnit unit) const {
+        return unit == TTrendUnit::Volts ? volts : raw;
+    }
     // Within the limits, of the values judged; negative when none was.
     double Yield() const { return judged == 0 ? -1.0 : double(within) / double(judged); }
 };

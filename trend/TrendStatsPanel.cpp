@@ -19,7 +19,6 @@ QString Clock(int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
 }
 
-
 QString YieldText(const TTrendStatsFigures& f) {
     if (f.judged == 0)
         return QStringLiteral("-");
@@ -66,8 +65,8 @@ std::vector<TStatsRow> StatsRows(const TTrendStatsFigures& window, const TTrendS
 QString StatsText(const std::vector<TStatsRow>& rows, const QString& sinceHeader) {
     QString text = QStringLiteral("\tWindow\t") + sinceHeader + QLatin1Char('\n');
     for (const TStatsRow& r : rows)
-        text += r.name + QLatin1Char('\t') + r.window + QLatin1Char('\t') + r.since +
-                QLatin1Char('\n');
+        text +=
+            r.name + QLatin1Char('\t') + r.window + QLatin1Char('\t') + r.since + QLatin1Char('\n');
     return text;
 }
 

@@ -48,7 +48,10 @@ TAlarmInput Input(const TStep& s) {
 const TCase Cases[] = {
     {"StartsAtTheFirstValueBeyondAndEndsAtTheLimit",
      {0, 0},
-     {{0, "300", ""}, {100, "301", "S+"}, {200, "305", "E+"}, {300, "302", ""},
+     {{0, "300", ""},
+      {100, "301", "S+"},
+      {200, "305", "E+"},
+      {300, "302", ""},
       {400, "300", "X+"}}},
     {"LowerLimitTheSameWay",
      {0, 0},
@@ -58,18 +61,34 @@ const TCase Cases[] = {
      {{0, "400", "S+"}, {100, "-400", "X+S-"}, {200, "0", "X-"}}},
     {"MinimumDurationCountsFromTheLampTurningRed",
      {250, 0},
-     {{0, "310", ""}, {100, "320", ""}, {200, "315", ""}, {300, "311", "S+"}, {400, "330", "E+"},
+     {{0, "310", ""},
+      {100, "320", ""},
+      {200, "315", ""},
+      {300, "311", "S+"},
+      {400, "330", "E+"},
       {500, "0", "X+"}}},
     {"TooShortToStart",
      {250, 0},
-     {{0, "310", ""}, {100, "320", ""}, {200, "300", ""}, {300, "310", ""}, {500, "310", ""},
+     {{0, "310", ""},
+      {100, "320", ""},
+      {200, "300", ""},
+      {300, "310", ""},
+      {500, "310", ""},
       {550, "310", "S+"}}},
     {"HysteresisHoldsItUntilFarEnoughInside",
      {0, 20},
-     {{0, "350", "S+"}, {100, "299", ""}, {200, "281", ""}, {300, "351", "E+"}, {400, "280", "X+"}}},
+     {{0, "350", "S+"},
+      {100, "299", ""},
+      {200, "281", ""},
+      {300, "351", "E+"},
+      {400, "280", "X+"}}},
     {"HysteresisDoesNotDelayTheStart",
      {0, 20},
-     {{0, "301", "S+"}, {100, "290", ""}, {200, "301", ""}, {300, "279", "X+"}, {400, "301", "S+"}}},
+     {{0, "301", "S+"},
+      {100, "290", ""},
+      {200, "301", ""},
+      {300, "279", "X+"},
+      {400, "301", "S+"}}},
     {"OverRangeLeavesARunningAlarm",
      {0, 0},
      {{0, "320", "S+"}, {100, "OR", ""}, {200, "OR", ""}, {300, "100", "X+"}}},
@@ -115,10 +134,10 @@ TEST(AlarmDetectorEvents, TimesAndExtremesOfOneAlarm) {
     EXPECT_TRUE(feed(1100, 330).empty());
     const auto start = feed(1200, 320);
     ASSERT_EQ(start.size(), 1u);
-    EXPECT_EQ(start[0].sinceMs, 1000);  // the lamp went red then
-    EXPECT_EQ(start[0].ms, 1200);       // and the alarm counts from this reading
-    EXPECT_EQ(start[0].value, 320);     // the value now
-    EXPECT_EQ(start[0].extreme, 340);   // the farthest while it waited
+    EXPECT_EQ(start[0].sinceMs, 1000); // the lamp went red then
+    EXPECT_EQ(start[0].ms, 1200);      // and the alarm counts from this reading
+    EXPECT_EQ(start[0].value, 320);    // the value now
+    EXPECT_EQ(start[0].extreme, 340);  // the farthest while it waited
     EXPECT_EQ(start[0].extremeMs, 1000);
     EXPECT_TRUE(feed(1300, 340).empty()); // as far as before, not farther: the first time stays
     const auto farther = feed(1400, 341);

@@ -18,9 +18,7 @@ std::string IsoOf(int64_t ms) {
 
 class AlarmHookTest : public AlarmTest {
 protected:
-    void SetUp() override {
-        Start(false);
-    }
+    void SetUp() override { StartWithoutBus(); }
     // The settings file gets [ALARM] with the command and the arguments, only its owner may
     // write it.
     void SetHook(const std::string& command, const std::vector<std::string>& args,
@@ -41,9 +39,8 @@ protected:
     void OneAlarm() {
         Readings({"320"}, "3200V");
         Readings({"100"}, "1000V");
-        ASSERT_TRUE(WaitUntil([&] {
-            return !Alarms().Records().empty() && Alarms().Records().back().endMs;
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !Alarms().Records().empty() && Alarms().Records().back().endMs; }));
     }
 };
 
@@ -67,10 +64,12 @@ TEST_F(AlarmHookTest, ArgumentsAndEnvironmentAtStartAndEnd) {
     const std::string port = r.port.toStdString();
     auto run = [&](const std::string& event, const std::string& value, const std::string& end) {
         return "run\narg=two words\narg='$HOME' \"x\" ;|&\n"
-               "QYX_ALARM_END=" + end + "\nQYX_ALARM_EVENT=" + event +
-               "\nQYX_ALARM_EXTREME=3200\nQYX_ALARM_EXTREME_TIME=" +
-               IsoOf(r.extremeMs) + "\nQYX_ALARM_LIMIT=upper\nQYX_ALARM_LIMIT_VALUE=3000\n"
-               "QYX_ALARM_PORT=" + port + "\nQYX_ALARM_START=" + IsoOf(r.startMs) +
+               "QYX_ALARM_END=" +
+               end + "\nQYX_ALARM_EVENT=" + event +
+               "\nQYX_ALARM_EXTREME=3200\nQYX_ALARM_EXTREME_TIME=" + IsoOf(r.extremeMs) +
+               "\nQYX_ALARM_LIMIT=upper\nQYX_ALARM_LIMIT_VALUE=3000\n"
+               "QYX_ALARM_PORT=" +
+               port + "\nQYX_ALARM_START=" + IsoOf(r.startMs) +
                "\nQYX_ALARM_UNIT=V\nQYX_ALARM_VALUE=" + value + "\n";
     };
     EXPECT_EQ(text, run("start", "3200V", "") + run("end", "1000V", IsoOf(*r.endMs)));
@@ -118,7 +117,8 @@ TEST_F(AlarmHookTest, AGroupWritableSettingsFileRunsNothing) {
     Pump(500);
     EXPECT_EQ(ReadFileBytes(out), "");
     ASSERT_EQ(Alarms().Notices().size(), 1);
-    EXPECT_TRUE(Alarms().Notices()[0].contains("is not run: the settings file is writable by others."))
+    EXPECT_TRUE(
+        Alarms().Notices()[0].contains("is not run: the settings file is writable by others."))
         << Alarms().Notices()[0].toStdString();
     // Once the file is the user's alone, the hook runs.
     ASSERT_EQ(::chmod(Settings().c_str(), 0600), 0);

@@ -82,8 +82,9 @@ TEST(AlarmSetup, OkWritesTheAlarmSectionAndTheNextStartReadsIt) {
 
 TEST(AlarmSetup, OutOfRangeValuesInTheFileAreBroughtInside) {
     TTempDir cwd;
-    WriteFileBytes(cwd.File("QyxCnt.ini"),
-                   "[ALARM]\nENABLED=0\nMINDURATION=-5\nHYSTERESIS=999999999\nHYSTERESISUNIT=RAW\n");
+    WriteFileBytes(
+        cwd.File("QyxCnt.ini"),
+        "[ALARM]\nENABLED=0\nMINDURATION=-5\nHYSTERESIS=999999999\nHYSTERESISUNIT=RAW\n");
     const TAlarmSettings s = LoadAlarmSettings(cwd.File("QyxCnt.ini"));
     EXPECT_FALSE(s.enabled);
     EXPECT_TRUE(s.notify);

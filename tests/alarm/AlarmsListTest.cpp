@@ -69,8 +69,7 @@ TEST(AlarmsList, RowsCopyAndCsv) {
                        IsoLocalTimeOf(*records[0].endMs) + ",upper,3000,3400," +
                        IsoLocalTimeOf(records[0].extremeMs) + ",V,ttyUSB0\n" +
                        IsoLocalTimeOf(records[1].startMs) + ",,lower,-300,-310," +
-                       IsoLocalTimeOf(records[1].extremeMs) +
-                       ",,\"a \"\"quoted\"\", port\"\n");
+                       IsoLocalTimeOf(records[1].extremeMs) + ",,\"a \"\"quoted\"\", port\"\n");
 }
 
 class TCountingSound : public TAlarmSound {

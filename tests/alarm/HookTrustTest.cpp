@@ -17,8 +17,8 @@ void Write(const std::string& path, const std::string& text, mode_t mode) {
 struct TTrustCase {
     const char* name;
     mode_t settingsMode, programMode, folderMode;
-    bool otherUser;       // judged for a user who owns neither
-    const char* refused;  // the start of the reason, "" when it may run
+    bool otherUser;      // judged for a user who owns neither
+    const char* refused; // the start of the reason, "" when it may run
 };
 
 const TTrustCase TrustCases[] = {
@@ -44,7 +44,8 @@ TEST_P(HookTrustTest, Judged) {
     const std::string program = bin + "/hook";
     Write(program, "#!/bin/sh\n", c.programMode);
     const std::string settings = dir.File("QyxCnt.ini");
-    Write(settings, "[RS]\nCH=COM1\n[ALARM]\nCOMMAND=" + program + "\nARG1=a b\nARG2=\n", c.settingsMode);
+    Write(settings, "[RS]\nCH=COM1\n[ALARM]\nCOMMAND=" + program + "\nARG1=a b\nARG2=\n",
+          c.settingsMode);
     ASSERT_EQ(::chmod(bin.c_str(), c.folderMode), 0);
     // root reads and runs what its modes forbid: judged as another user, whose uid it is not.
     const unsigned uid = c.otherUser ? unsigned(::geteuid()) + 4321 : unsigned(::geteuid());
@@ -78,8 +79,8 @@ TEST(HookCommand, ProgramPaths) {
     std::string real;
     EXPECT_EQ(ProgramRefusal("hook.sh", unsigned(::geteuid()), real),
               "the command is not an absolute path");
-    EXPECT_EQ(ProgramRefusal(dir.File("nothing"), unsigned(::geteuid()), real).rfind(
-                  "the program cannot be found", 0),
+    EXPECT_EQ(ProgramRefusal(dir.File("nothing"), unsigned(::geteuid()), real)
+                  .rfind("the program cannot be found", 0),
               0u);
     EXPECT_EQ(ProgramRefusal(dir.Path(), unsigned(::geteuid()), real),
               "the program is not a regular file");
@@ -94,8 +95,8 @@ TEST(HookCommand, ProgramPaths) {
     // A program of another user is refused: judged for a user who is not its owner. Run as
     // root, the program is root's, which anyone may use.
     if (::geteuid() != 0)
-        EXPECT_EQ(ProgramRefusal(target, unsigned(::geteuid()) + 4321, real).rfind(
-                      "the program is neither the user's nor root's", 0),
+        EXPECT_EQ(ProgramRefusal(target, unsigned(::geteuid()) + 4321, real)
+                      .rfind("the program is neither the user's nor root's", 0),
                   0u);
     else
         EXPECT_EQ(ProgramRefusal(target, 4321, real), "");

@@ -121,7 +121,8 @@ TEST_F(AlarmTest, NotificationsOffSendNothingAndTheListStillRecords) {
     Apply(s);
     Readings({"320"}, "3200V");
     Readings({"100"}, "1000V");
-    EXPECT_TRUE(WaitUntil([&] { return Alarms().Records().size() == 1 && Alarms().Records()[0].endMs; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Alarms().Records().size() == 1 && Alarms().Records()[0].endMs; }));
     Pump(600);
     EXPECT_TRUE(Calls().empty());
 }
@@ -133,8 +134,8 @@ TEST_F(AlarmTest, TurningNotificationsOffTakesARunningNoticeAway) {
     TAlarmSettings s;
     s.notify = false;
     Apply(s);
-    EXPECT_TRUE(WaitUntil([&] { return !Fake->Closed.empty(); }));
-    EXPECT_EQ(Fake->Closed, std::vector<uint>{Calls()[0].id});
+    EXPECT_TRUE(WaitUntil([&] { return !Closed().empty(); }));
+    EXPECT_EQ(Closed(), std::vector<uint>{Calls()[0].id});
 }
 
 TEST_F(AlarmTest, NoServiceOnTheBusBreaksNothing) {

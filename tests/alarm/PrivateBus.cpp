@@ -21,25 +21,17 @@ TPrivateBus::TPrivateBus() {
                 .arg(FDir.path())
                 .toUtf8());
     f.close();
-    FDaemon.setProgram(QStringLiteral("dbus-daemon"));
-    FDaemon.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                          QStringLiteral("--print-address")});
-    FDaemon.setProcessChannelMode(QProcess::SeparateChannels);
-    FDaemon.start();
-    if (!FDaemon.waitForStarted(5000))
-        return;
-    while (!FDaemon.canReadLine() && FDaemon.waitForReadyRead(5000)) {
-    }
-    FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
+    // Its input is held open, so that it keeps running until the test ends it.
+    FDaemon = std::make_unique<TSpawned>(std::vector<std::string>{
+        "dbus-daemon", "--config-file=" + config.toStdString(), "--nofork", "--print-address"});
+    if (FDaemon->Started())
+        FAddress = QString::fromStdString(FDaemon->ReadLine(5000)).trimmed();
 }
 
 TPrivateBus::~TPrivateBus() {
-    if (FDaemon.state() != QProcess::NotRunning) {
-        FDaemon.terminate();
-        if (!FDaemon.waitForFinished(3000))
-            FDaemon.kill();
-        FDaemon.waitForFinished(3000);
-    }
+    if (FDaemon)
+        FDaemon->Terminate();
+    FDaemon.reset();
 }
 
 void TPrivateBus::MakeSessionBus() const {
@@ -68,11 +60,15 @@ uint TFakeNotifications::Notify(const QString& appName, uint replacesId, const Q
     // As a notification server does: a replaced notice keeps its id.
     const uint id = replacesId != 0 ? replacesId : FNextId++;
     Calls.push_back({replacesId, appName, summary, body, hints, expireTimeout, id});
+    if (OnCall)
+        OnCall(&Calls.back(), 0);
     return id;
 }
 
 void TFakeNotifications::CloseNotification(uint id) {
     Closed.push_back(id);
+    if (OnCall)
+        OnCall(nullptr, id);
 }
 
 QStringList TFakeNotifications::GetCapabilities() {

@@ -3,13 +3,16 @@
 // is sent.
 #pragma once
 
+#include "tests/alarm/Spawned.h"
+
 #include <QDBusConnection>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class TPrivateBus {
@@ -23,7 +26,7 @@ public:
 
 private:
     QTemporaryDir FDir;
-    QProcess FDaemon;
+    std::unique_ptr<TSpawned> FDaemon;
     QString FAddress;
 };
 
@@ -46,6 +49,8 @@ public:
 
     std::vector<TNotifyCall> Calls;
     std::vector<uint> Closed;
+    // Told of each call: a notice, or (nullptr) the id closed.
+    std::function<void(const TNotifyCall*, uint)> OnCall;
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,

@@ -83,9 +83,9 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
     QStringList log;
     for (QAction* a : f.L1->actions())
         log << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(log, QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
-                                "Record to file...", "Stop recording", "-", "Alarms...", "-",
-                                "Trend"}));
+    EXPECT_EQ(log,
+              QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
+                           "Record to file...", "Stop recording", "-", "Alarms...", "-", "Trend"}));
     QStringList setup;
     for (QAction* a : f.S1->actions())
         setup << (a->isSeparator() ? QStringLiteral("-") : a->text());

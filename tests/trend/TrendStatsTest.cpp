@@ -1,9 +1,9 @@
 // The trend's statistics: exact over a million readings far from zero, the window's figures from
 // the blocks the same as a pass over every point, the states counted apart, and the figures of
 // the real program against the simulator as computed here from the readings it took.
+#include "trend/TrendStats.h"
 #include "tests/trend/TrendReadings.h"
 #include "trend/Trend.h"
-#include "trend/TrendStats.h"
 #include "trend/TrendStatsPanel.h"
 #include "trend/TrendWindow.h"
 
@@ -133,17 +133,25 @@ TEST(TrendStats, WindowsFromBlocksAgreeWithAPassOverThePoints) {
                                                     : TReadingState::Value;
             const auto raw = int16_t(int(random() % 61) - 30);
             const TLimitJudgement j = state != TReadingState::Value ? TLimitJudgement::Unknown
-                                      : i % 3 == 0                 ? TLimitJudgement::Unknown
-                                      : raw > 20                   ? TLimitJudgement::Beyond
-                                                                   : TLimitJudgement::Within;
+                                      : i % 3 == 0                  ? TLimitJudgement::Unknown
+                                      : raw > 20                    ? TLimitJudgement::Beyond
+                                                                    : TLimitJudgement::Within;
             ring.Push(MakeReading(int64_t(i) * 10, raw, state), j);
             stats.Take();
         }
         const size_t n = ring.Size();
         const size_t B = size_t(TTrendStats::BlockSize);
         const std::pair<size_t, size_t> ranges[] = {
-            {0, n},      {0, 0},          {1, 2},         {0, B},          {B - 1, B + 1},
-            {3, n - 5},  {n / 2, n / 2 + 1}, {n - 1, n}, {B, 3 * B},      {17, 2 * B + 17},
+            {0, n},
+            {0, 0},
+            {1, 2},
+            {0, B},
+            {B - 1, B + 1},
+            {3, n - 5},
+            {n / 2, n / 2 + 1},
+            {n - 1, n},
+            {B, 3 * B},
+            {17, 2 * B + 17},
         };
         for (auto [a, b] : ranges) {
             a = std::min(a, n);
@@ -155,9 +163,10 @@ TEST(TrendStats, WindowsFromBlocksAgreeWithAPassOverThePoints) {
         }
         // By time: the same as the points whose times lie in the window.
         const int64_t from = ring.At(n / 3).ms + 5, to = ring.At(2 * n / 3).ms;
-        ExpectSame(stats.Window(from, to),
-                   Expect(ring, ring.FirstAtOrAfter(from), ring.FirstAtOrAfter(to), TTrendUnit::Raw),
-                   TTrendUnit::Raw, "by time");
+        ExpectSame(
+            stats.Window(from, to),
+            Expect(ring, ring.FirstAtOrAfter(from), ring.FirstAtOrAfter(to), TTrendUnit::Raw),
+            TTrendUnit::Raw, "by time");
     }
 }
 
@@ -189,7 +198,11 @@ TEST(TrendStats, ThePanelBesideThePlotShowsAndCopiesTheFigures) {
     QWidget main;
     TReadingStream stream;
     TTrend trend(&main, stream,
-                 {[] { return TTrendUnit::Volts; }, [] { return TTrendLimits{35, -250}; }, ""});
+                 {[] { return TTrendUnit::Volts; },
+                  [] {
+                      return TTrendLimits{35, -250};
+                  },
+                  ""});
     const int64_t t0 = 1700000000000;
     // 10, 20, 30 V, an over range, 40 V, a lost port: 100 V mean, yield 3 of 4 (40 V beyond 35 V).
     const int16_t raws[] = {1, 2, 3, -999, 4, 0};
@@ -209,16 +222,16 @@ TEST(TrendStats, ThePanelBesideThePlotShowsAndCopiesTheFigures) {
     const auto at = [](int64_t ms) {
         return QDateTime::fromMSecsSinceEpoch(ms).toString("HH:mm:ss");
     };
-    const QString expected[] = {"4",      "25.00 V",          "12.91 V", "10 V", at(t0),
-                                "40 V",   at(t0 + 400),       "75.0 % (3/4)",    "1",
-                                "0",      "1"};
+    const QString expected[] = {"4",          "25.00 V",      "12.91 V", "10 V", at(t0), "40 V",
+                                at(t0 + 400), "75.0 % (3/4)", "1",       "0",    "1"};
     ASSERT_EQ(p.SinceTexts.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(p.SinceTexts[i]->text(), expected[i]) << i;
     EXPECT_EQ(p.WindowTexts[1]->text(), "25.00 V");
     w->StatsPanel->CopyBtn->click();
     const QString copied = QApplication::clipboard()->text();
-    EXPECT_TRUE(copied.startsWith("\tWindow\tSince start\nReadings\t4\t4\nMean\t25.00 V\t25.00 V\n"))
+    EXPECT_TRUE(
+        copied.startsWith("\tWindow\tSince start\nReadings\t4\t4\nMean\t25.00 V\t25.00 V\n"))
         << copied.toStdString();
     EXPECT_TRUE(copied.contains("Within limits\t75.0 % (3/4)\t75.0 % (3/4)\n"));
     EXPECT_TRUE(copied.endsWith("No connection\t1\t1\n"));
