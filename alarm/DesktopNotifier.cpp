@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -19,8 +20,15 @@ TDesktopNotifier::TDesktopNotifier(QDBusConnection bus, QObject* parent)
 TDesktopNotifier::~TDesktopNotifier() = default;
 
 QDBusConnection& TDesktopNotifier::Bus() {
-    if (!FBus)
-        FBus = QDBusConnection::sessionBus();
+    if (FBus)
+        return *FBus;
+    // Without an address nor the user's bus socket, libdbus would try to launch a bus through
+    // X11, and the window would wait for it: there is no bus then.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool busThere =
+        !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        (!runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists());
+    FBus = busThere ? QDBusConnection::sessionBus() : QDBusConnection(QStringLiteral("qyx-no-bus"));
     return *FBus;
 }
 

@@ -8,6 +8,7 @@
 #include "tests/alarm/AlarmFixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTableWidget>
 
@@ -172,5 +173,29 @@ TEST(AlarmNoBus, NoSessionBusAtAllBreaksNothing) {
     }));
     w.Sim().SetReadings({"123"});
     EXPECT_TRUE(w.WaitReading("1230V"));
+}
+} // namespace
+
+namespace {
+TEST(AlarmNoBus, NoBusAddressNorSocketSendsNothingAndLaunchesNoBus) {
+    TTempDir runtime(false);
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.Path()));
+    TSimMainWindow w;
+    ASSERT_TRUE(w.WaitSettingsRead());
+    int answers = 0;
+    QObject::connect(&w.Form().Alarms->Notifier(), &TDesktopNotifier::Answered,
+                     [&](int, uint, const QString&) { ++answers; });
+    w.Sim().SetReadings({"320"});
+    ASSERT_TRUE(w.WaitReading("3200V"));
+    w.Sim().SetReadings({"100"});
+    ASSERT_TRUE(w.WaitReading("1000V"));
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto& r = w.Form().Alarms->Records();
+        return r.size() == 1 && r[0].endMs;
+    }));
+    Pump(300);
+    EXPECT_EQ(answers, 0); // nothing was sent anywhere
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(runtime.File("bus"))));
 }
 } // namespace
