@@ -19,6 +19,7 @@
 #include "trend/TrendStats.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -102,6 +103,52 @@ void StatsBench() {
                 (unsigned long long)(check % 10));
 }
 
+// The alarms' own share: the processor time of their listener over readings that cross the
+// upper limit every 3 s at 100 ms (a start, updates and an end each time), notices off or sent
+// to the bus, per reading; against the program's whole time per reading, which the A/B runs
+// below measure with the machine's noise in them.
+double ListenerMicrosPerReading(bool notify, int& alarms) {
+    QTemporaryDir dir;
+    QWidget main;
+    TReadingStream stream;
+    TSensorSettings sensor;
+    sensor.FDistance = 10;
+    sensor.FUpperLimit = 300;
+    sensor.FLowerLimit = -300;
+    TAlarms a(&main, stream,
+              {[&] { return std::optional<TSensorSettings>(sensor); }, [] { return false; },
+               [] { return QStringLiteral("ttyUSB0"); },
+               dir.filePath("QyxCnt.ini").toStdString()});
+    TAlarmSettings s;
+    s.notify = notify;
+    a.Apply(s);
+    const int n = 3000; // five minutes of readings
+    int64_t ms = QDateTime::currentMSecsSinceEpoch();
+    double used = 0;
+    for (int i = 0; i < n; ++i) {
+        TReading r;
+        r.time = TReading::Clock::time_point(std::chrono::milliseconds(ms += 100));
+        r.raw = r.shown = int16_t(i % 30 < 20 ? 100 + i % 30 : 310 + i % 30);
+        r.volts = r.raw * 10;
+        r.text = QString::number(r.volts) + "V";
+        r.distance = 10;
+        const double before = ProcessCpuSeconds();
+        stream.Emit(r);
+        used += ProcessCpuSeconds() - before;
+        // The event loop runs between readings as in the program; its D-Bus work counts.
+        if (i % 10 == 0) {
+            const double loop = ProcessCpuSeconds();
+            QCoreApplication::processEvents();
+            used += ProcessCpuSeconds() - loop;
+        }
+    }
+    const double loop = ProcessCpuSeconds();
+    bench::RunFor(1500);
+    used += ProcessCpuSeconds() - loop;
+    alarms = int(a.Records().size());
+    return used / n * 1e6;
+}
+
 // The fake notification service, in its own process as the desktop's is: counts what it gets
 // and prints the count when it is told to end (its standard input closes).
 int FakeService(const QString& address) {
@@ -181,6 +228,14 @@ int main(int argc, char** argv) {
         service.waitForStarted(5000);
         bench::RunFor(500);
     }
+    for (const bool notify : {false, true}) {
+        int alarms = 0;
+        const double us = ListenerMicrosPerReading(notify, alarms);
+        std::printf("alarm listener, readings crossing every 3 s, notices %s: %.2f us of CPU per "
+                    "reading (%d alarms in 3000 readings)\n",
+                    notify ? "sent to the bus" : "off", us, alarms);
+    }
+    std::fflush(stdout);
     for (const bool crossing : {false, true}) {
         double off = 0, on = 0;
         int alarmsOff = 0, alarmsOn = 0;
@@ -200,6 +255,8 @@ int main(int argc, char** argv) {
         std::printf("program CPU, readings %s, %d s x 2, alarms on: %.2f %% of a core "
                     "(%d alarms; %.3fx the baseline; target 1.05x)\n",
                     what, seconds, on, alarmsOn, on / off);
+        // At 10 readings a second, the baseline's time per reading.
+        std::printf("program CPU per reading, alarms off: %.0f us\n", off / 100.0 / 10.0 * 1e6);
         std::fflush(stdout);
     }
     if (service.state() == QProcess::Running) {
