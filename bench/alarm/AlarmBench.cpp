@@ -117,8 +117,7 @@ double ListenerMicrosPerReading(bool notify, int& alarms) {
     sensor.FLowerLimit = -300;
     TAlarms a(&main, stream,
               {[&] { return std::optional<TSensorSettings>(sensor); }, [] { return false; },
-               [] { return QStringLiteral("ttyUSB0"); },
-               dir.filePath("QyxCnt.ini").toStdString()});
+               [] { return QStringLiteral("ttyUSB0"); }, dir.filePath("QyxCnt.ini").toStdString()});
     TAlarmSettings s;
     s.notify = notify;
     a.Apply(s);
