@@ -8,7 +8,9 @@ int64_t ToMs(TReading::Clock::time_point time) {
 
 TTrendRing::TTrendRing(size_t capacity) : FCapacity(std::max<size_t>(capacity, 1)) {}
 
-void TTrendRing::Push(const TReading& reading) {
+static_assert(sizeof(TTrendPoint) == 24, "a point fills its 24 bytes, no more");
+
+void TTrendRing::Push(const TReading& reading, TLimitJudgement judged) {
     TTrendPoint p;
     p.ms = ToMs(reading.time);
     p.volts = reading.volts;
@@ -16,6 +18,7 @@ void TTrendRing::Push(const TReading& reading) {
     p.shown = reading.shown;
     p.state = uint8_t(reading.state);
     p.context = ContextOf(reading);
+    p.judged = judged;
     ++FPushed;
     if (FPoints.size() < FCapacity) {
         FPoints.push_back(p);

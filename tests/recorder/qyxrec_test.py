@@ -514,7 +514,10 @@ class Refusals(RecorderCase):
 
 class Documentation(RecorderCase):
     OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version",
-               "--truncate", "--service", "--config", "--config-if-present", "--exit-on-loss"]
+               "--truncate", "--service", "--config", "--config-if-present", "--mqtt",
+               "--mqtt-topic", "--mqtt-client-id", "--mqtt-user", "--mqtt-password-file",
+               "--mqtt-cafile", "--mqtt-cert", "--mqtt-key", "--mqtt-spool", "--mqtt-spool-max",
+               "--exit-on-loss"]
 
     def test_help_and_man_page_document_every_option(self):
         result = self.run_rec("--help")
