@@ -43,18 +43,28 @@ void TCGauge::SetProgress(int value) {
     if (value == FProgress)
         return;
     const int before = PercentDone();
+    const int rowsBefore = FilledRows();
     FProgress = value;
     if (PercentDone() != before) {
-        ++FRepaints;
-        update();
+        // Only the rows that change colour.
+        const int rows = FilledRows();
+        if (rows != rowsBefore) {
+            ++FRepaints;
+            const int low = std::min(rows, rowsBefore), high = std::max(rows, rowsBefore);
+            update(QRect(0, height() - high, width(), high - low));
+        }
         NotifyValueChanged(this, ValueText());
     }
+}
+
+int TCGauge::FilledRows() const {
+    return height() * PercentDone() / 100;
 }
 
 void TCGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), FBack);
-    const int filled = height() * PercentDone() / 100;
+    const int filled = FilledRows();
     if (filled > 0)
         p.fillRect(QRect(0, height() - filled, width(), filled), FFore);
 }

@@ -13,7 +13,8 @@ public:
     int MinValue() const { return FMin; }
     int MaxValue() const { return FMax; }
     int Progress() const { return FProgress; }
-    // Clamped to the range; repaints only when the whole percentage changes.
+    // Clamped to the range; repaints only when the whole percentage changes, and then only the
+    // rows that change colour.
     void SetProgress(int value);
     int PercentDone() const;
     // The fill as screen readers say it: "45 %", or "no reading" after SetNoValue.
@@ -24,6 +25,8 @@ public:
     QColor ForeColor() const { return FFore; }
     QColor BackColor() const { return FBack; }
     int RepaintCount() const { return FRepaints; }
+    // The rows in the fill colour, from the bottom.
+    int FilledRows() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,6 +1,7 @@
 // The bar gauge: clamping, the whole-percentage fill, the colours, and repainting only when
-// the percentage changes.
+// the percentage changes, and then only the rows that change.
 #include "sensor/CGauge.h"
+#include "tests/support/ShownPixels.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -64,5 +65,19 @@ TEST(GaugeTest, RepaintsOnlyWhenThePercentageChanges) {
     EXPECT_EQ(g.RepaintCount(), after);
     g.SetProgress(110); // 20 %
     EXPECT_EQ(g.RepaintCount(), after + 1);
+}
+TEST(GaugeTest, WhatTheWindowShowsAfterEachChangeIsTheGaugePaintedWhole) {
+    // Only the rows that change colour are repainted, rising and falling, by a little and by a
+    // lot, and back to empty.
+    TCGauge g(nullptr, 0, 550, QColor(0xFF, 0x18, 0x06), Qt::white);
+    g.resize(29, 112);
+    g.show();
+    ASSERT_EQ(StalePixels(&g), 0) << "when shown";
+    for (const int value : {275, 280, 281, 550, 10, 600, 300, 299, 0, -5, 549}) {
+        g.SetProgress(value);
+        ASSERT_EQ(StalePixels(&g), 0) << "after " << value;
+    }
+    g.SetNoValue(0);
+    EXPECT_EQ(StalePixels(&g), 0) << "after no value";
 }
 } // namespace
