@@ -67,13 +67,12 @@ TReading TTrendRing::ReadingAt(size_t i) const {
 
 uint32_t TTrendRing::ContextOf(const TReading& reading) {
     // The texts a sensor can show are few (one per value and unit), so the table stays small.
-    const QString key = reading.text + QChar(0) + QString::number(reading.distance) + QChar(0) +
-                        QString::number(reading.mode);
-    const auto found = FContextIndex.constFind(key);
+    const TContext context{reading.text, reading.distance, reading.mode};
+    const auto found = FContextIndex.constFind(context);
     if (found != FContextIndex.constEnd())
         return found.value();
     const auto index = uint32_t(FContexts.size());
-    FContexts.push_back({reading.text, reading.distance, reading.mode});
-    FContextIndex.insert(key, index);
+    FContexts.push_back(context);
+    FContextIndex.insert(context, index);
     return index;
 }

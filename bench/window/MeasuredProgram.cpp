@@ -41,7 +41,7 @@ long long HeapBytes() {
 }
 
 struct TCounts {
-    long long readings = 0, lines = 0, ring = 0, log = 0;
+    long long readings = 0, lines = 0, ring = 0, texts = 0, log = 0;
 };
 
 // Start, samples and end, on a timer of their own; leaves the process at the end, without the
@@ -71,9 +71,9 @@ private:
     void Print(const char* what) {
         const TCounts c = FCounts();
         std::printf("%s t=%.3f cpu=%.4f readings=%lld lines=%lld rss=%lld heap=%lld ring=%lld "
-                    "log=%lld\n",
+                    "texts=%lld log=%lld\n",
                     what, FClock.elapsed() / 1000.0, ProcessCpuSeconds() - FCpuStart, c.readings,
-                    c.lines, RssBytes(), HeapBytes(), c.ring, c.log);
+                    c.lines, RssBytes(), HeapBytes(), c.ring, c.texts, c.log);
         std::fflush(stdout);
     }
 
@@ -94,7 +94,7 @@ int RunLabel(const TMeasureOptions& options) {
     QObject::connect(&tick, &QTimer::timeout,
                      [&] { label.setText(QString::number(++n % 1000) + "V"); });
     tick.start(100);
-    TReporter reporter(options, [&] { return TCounts{n, 0, 0, 0}; });
+    TReporter reporter(options, [&] { return TCounts{n, 0, 0, 0, 0}; });
     reporter.Begin();
     return QCoreApplication::exec();
 }
@@ -112,8 +112,10 @@ int RunWindow(QApplication& app, const TMeasureOptions& options) {
             // The log's contents: its characters and the start of each line.
             const long long logBytes =
                 text.Size() * (text.IsWide() ? 2 : 1) + text.LineCount() * qint64(sizeof(qint64));
-            const long long ring = qint64(form.Trend->Ring().Size() * sizeof(TTrendPoint));
-            return TCounts{readings, text.LineCount() - 1, ring, logBytes};
+            const TTrendRing& trend = form.Trend->Ring();
+            const long long ring = qint64(trend.Size() * sizeof(TTrendPoint));
+            return TCounts{readings, text.LineCount() - 1, ring, qint64(trend.Contexts()),
+                           logBytes};
         });
         settled.callOnTimeout([&] {
             if (!form.Polling->SettingsRead())

@@ -7,7 +7,7 @@
 //   end ...     at the end, when it leaves
 // each with t (seconds since start), cpu (processor seconds since start), readings, lines (in
 // the log), rss and heap (bytes now), ring and log (the bytes the trend's ring and the log's
-// text hold for their contents now).
+// text hold for their contents now) and texts (the distinct reading texts the ring refers to).
 #pragma once
 
 #include <string>

@@ -39,6 +39,8 @@ bool ParseSample(const std::string& line, TSample* sample) {
             s.heap = std::atoll(value);
         else if (key == "ring")
             s.ring = std::atoll(value);
+        else if (key == "texts")
+            s.texts = std::atoll(value);
         else if (key == "log")
             s.log = std::atoll(value);
     }
@@ -115,12 +117,14 @@ void TMeasuredRun::Start() {
         std::ofstream(QDir(FDir.path()).filePath(QStringLiteral("QyxCnt.ini")).toStdString())
             << "[RS]\nCH=" << FSim->SlavePath() << "\n";
     }
-    FProcess.setProgram(QCoreApplication::applicationFilePath());
-    FProcess.setArguments({QStringLiteral("--measured"),
-                           QString::fromLatin1(MeasuredName(FOptions.what)),
-                           QStringLiteral("--warmup"), QString::number(FOptions.warmupSeconds),
-                           QStringLiteral("--seconds"), QString::number(FOptions.seconds),
-                           QStringLiteral("--every"), QString::number(FOptions.everySeconds)});
+    QStringList words = FUnder;
+    words << QCoreApplication::applicationFilePath() << QStringLiteral("--measured")
+          << QString::fromLatin1(MeasuredName(FOptions.what)) << QStringLiteral("--warmup")
+          << QString::number(FOptions.warmupSeconds) << QStringLiteral("--seconds")
+          << QString::number(FOptions.seconds) << QStringLiteral("--every")
+          << QString::number(FOptions.everySeconds);
+    FProcess.setProgram(words.takeFirst());
+    FProcess.setArguments(words);
     FProcess.start();
 }
 

@@ -22,7 +22,7 @@ namespace bench {
 struct TSample {
     std::string what;
     double t = 0, cpu = 0;
-    long long readings = 0, lines = 0, rss = 0, heap = 0, ring = 0, log = 0;
+    long long readings = 0, lines = 0, rss = 0, heap = 0, ring = 0, texts = 0, log = 0;
 };
 bool ParseSample(const std::string& line, TSample* sample);
 
@@ -56,6 +56,8 @@ public:
     TMeasuredRun(const TMeasuredRun&) = delete;
     TMeasuredRun& operator=(const TMeasuredRun&) = delete;
 
+    // The program runs under a tool ("heaptrack -o FILE", "valgrind --tool=massif"): its words.
+    void RunUnder(const QStringList& tool) { FUnder = tool; }
     // Starts the program; its lines come through the event loop.
     void Start();
     bool Finished() const;
@@ -68,6 +70,7 @@ private:
 
     TMeasureOptions FOptions;
     SampleHandler FOnSample;
+    QStringList FUnder;
     QTemporaryDir FDir;
     std::unique_ptr<qysim::Simulator> FSim;
     QProcess FProcess;
