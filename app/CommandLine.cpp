@@ -134,9 +134,12 @@ std::optional<int> HandleInfoOptions(int argc, char** argv, std::ostream& out) {
     return std::nullopt;
 }
 
-std::optional<int> ApplyCommandLine(int argc, char** argv, std::ostream& err) {
+std::optional<int> ApplyCommandLine(int argc, char** argv, std::ostream& err,
+                                    TCommandLine* parsed) {
     const TCommandLine line =
         ParseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), true);
+    if (parsed)
+        *parsed = line;
     std::string error = line.Error;
     if (line.Action == TCommandLine::TAction::Run)
         error = EnterStartFolder(line, std::getenv("XDG_CONFIG_HOME"),

@@ -36,9 +36,11 @@ std::string VersionText();
 // main()'s two steps. Before the QApplication: --help and --version print to out and give the
 // exit code (no display needed for them). After it: the remaining options are checked and the
 // start folder entered; a failure is written to err (and shown in a box when started from the
-// desktop, where nobody reads stderr) and gives the exit code.
+// desktop, where nobody reads stderr) and gives the exit code; parsed, when given, gets what
+// the options say.
 std::optional<int> HandleInfoOptions(int argc, char** argv, std::ostream& out);
-std::optional<int> ApplyCommandLine(int argc, char** argv, std::ostream& err);
+std::optional<int> ApplyCommandLine(int argc, char** argv, std::ostream& err,
+                                    TCommandLine* parsed = nullptr);
 
 // The program's icon (the desktop entry's drawing), also every window's icon.
 QIcon ProgramIcon();

@@ -6,6 +6,7 @@
 #include "app/NoReplyBox.h"
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
+#include "comm/ShownName.h"
 #include "connection/PortConnection.h"
 #include "connection/PortWatch.h"
 #include "dialogs/AppearanceDlgs.h"
@@ -15,6 +16,7 @@
 #include "dialogs/MonitorSetup.h"
 #include "dialogs/MsetupDlg.h"
 #include "dialogs/SetupDlg.h"
+#include "display/MainDisplay.h"
 #include "log/LogForm.h"
 #include "log/MeasurementLog.h"
 #include "platform/Guard.h"
@@ -25,13 +27,13 @@
 #include "platform/TimersPaused.h"
 #include "platform/WindowFont.h"
 #include "recording/RecordingMenu.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "trend/Trend.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -44,10 +46,11 @@ std::string SettingsFilePath() {
 }
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(QWidget* parent, TStartOptions options)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint) {
+                              Qt::MSWindowsFixedSizeDialogHint),
+      FOptions(std::move(options)) {
     SetWindowFont(*this);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
@@ -80,7 +83,7 @@ TMainForm::TMainForm(QWidget* parent)
         Comm1CommReceive(buffer, size);
     };
     Connection = new TPortConnection(*Comm1, this);
-    Watch = new TPortWatch(*Connection, OpenUdevTtyMonitor(), this);
+    Watch = new TPortWatch(*Connection, OpenUdevTtyMonitor(), this, FOptions.places);
 
     Link = std::make_unique<TSensorLink>(*Comm1, *Timer3, DebugMode, Settings);
     Link->SetNoReplyHandler(ShowNoReplyBox);
@@ -97,6 +100,11 @@ TMainForm::TMainForm(QWidget* parent)
     Help->AboutText = [this] { return AboutThisCopy(Connection->PortName()); };
     connect(Connection, &TPortConnection::StateChanged, this,
             [this](TConnectionState state) { ConnectionChanged(state); });
+    // A lost port that could not be reopened stays lost: that has its own reading already.
+    connect(Connection, &TPortConnection::OpenFailed, this, [this] {
+        if (Connection->State() == TConnectionState::Closed)
+            Polling->SetPortMissing(true);
+    });
     connect(Watch, &TPortWatch::Reopened, this, [this] { PortReopened(); });
     connect(Display->GroupBox3, &TClickGroupBox::DoubleClicked, this,
             [this] { Guarded([this] { GroupBox3DblClick(); }); });
@@ -159,32 +167,40 @@ void TMainForm::FormCreate() {
     Link->ClearReceived();
     UpdateCaption();
     Help->SetHelpFile(StartDir + "/QyxCntHELPe.chm");
+    const bool firstStart =
+        FOptions.fromDesktop && !QFileInfo::exists(QString::fromStdString(SettingsFilePath()));
     {
         TIniFile ini(SettingsFilePath());
         Connection->SetPortName(ini.ReadString("RS", "CH", "COM1"));
         DebugMode = ini.ReadInteger("DEBUG", "MODE", 0);
     }
-    OpenPortAtStart();
+    OpenPortAtStart(firstStart);
 }
 
-void TMainForm::OpenPortAtStart() {
-    const auto failure = Connection->OpenAtStart();
+void TMainForm::OpenPortAtStart(bool firstStart) {
+    const auto failure = Connection->OpenAtStart(FOptions.places);
     if (!failure) {
         Timer2->SetEnabled(true);
         return;
     }
-    // The boxes come after the window is shown: a polling wait that runs under them (it may
-    // have no end with a debug mode set) must not keep the window from appearing.
+    TMessageRequest box;
     if (failure->stage == TOpenStage::Open) {
         // The probe passed but the component refused: its own text, as for any error it raises.
-        const std::string message = failure->reason;
-        QTimer::singleShot(0, this, [message] { ReportException(message); });
-        return;
+        box = {QString::fromStdString(failure->reason), AppTitle(), TMsgButtons::Ok,
+               TMsgIcon::Error};
+        if (!box.Text.endsWith('.'))
+            box.Text += '.';
+    } else {
+        box = {QString::fromStdString(TransferErrorText(Connection->PortName(), *failure)),
+               QStringLiteral("Transfer error"), TMsgButtons::Ok, TMsgIcon::Error};
     }
-    const QString text =
-        QString::fromStdString(TransferErrorText(Connection->PortName(), *failure));
-    QTimer::singleShot(0, this, [text] {
-        ShowMessageBox({text, QStringLiteral("Transfer error"), TMsgButtons::Ok, TMsgIcon::Error});
+    // The boxes come after the window is shown: a polling wait that runs under them (it may
+    // have no end with a debug mode set) must not keep the window from appearing.
+    QTimer::singleShot(0, this, [this, box, firstStart] {
+        ShowPortFailureBox(*Connection, box);
+        // Not when the port has come meanwhile, nor when the program is ending.
+        if (firstStart && Connection->State() != TConnectionState::Open && !Link->Closing())
+            Guarded([this] { N5Click(); });
     });
 }
 
@@ -261,7 +277,8 @@ void TMainForm::Trend1Click() {
 void TMainForm::N5Click() {
     SetupGate.Run([this] {
         TTimersPaused paused = CommSetupTimers();
-        TCommSetup(*SetupDlg, *Connection, paused).Run();
+        TCommSetup(*SetupDlg, *Connection, paused, DefaultScanNames(), FOptions.places.devDir)
+            .Run();
     });
 }
 
@@ -348,13 +365,16 @@ void TMainForm::ConnectionChanged(TConnectionState state) {
     const bool lost = state == TConnectionState::Lost;
     Link->SetPortGone(lost);
     ConnectionCaption =
-        lost ? QString::fromStdString(" \u2013 " + Connection->PortName() + " disconnected")
+        lost ? QString::fromStdString(" \u2013 " + ShownPortName(Connection->PortName()) +
+                                      " disconnected")
              : QString();
     UpdateCaption();
     // Monitor setup waits for the settings pass, which runs again once the port is back. The
     // polling cycle tells the display, the log and a recording that the port is gone.
     if (lost)
         Polling->SetSettingsRead(false);
+    if (state == TConnectionState::Open)
+        Polling->SetPortMissing(false);
 }
 
 void TMainForm::PortReopened() {

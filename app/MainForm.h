@@ -2,9 +2,10 @@
 // dialog; its handlers are thin entry points into the classes that do the work.
 #pragma once
 
+#include "app/StartOptions.h"
 #include "dialogs/SetupGate.h"
+#include "platform/Reading.h"
 #include "platform/TimersPaused.h"
-#include "sensor/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QMainWindow>
@@ -33,7 +34,7 @@ class TTrend;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(QWidget* parent = nullptr, TStartOptions options = {});
     ~TMainForm() override;
 
     // The dialogs and the log window, created hidden once the main window exists.
@@ -125,12 +126,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Opens the configured port, or tells why it cannot.
-    void OpenPortAtStart();
+    // Opens the configured port, or tells why it cannot; on a first start from the desktop the
+    // Communication setup follows that box.
+    void OpenPortAtStart(bool firstStart);
     // What the window shows of the port: a lost port once, without a box; a reopened one as
     // at start-up.
     void ConnectionChanged(TConnectionState state);
     void PortReopened();
 
+    TStartOptions FOptions;
     TReadingStream FReadings;
 };

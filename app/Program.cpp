@@ -16,7 +16,7 @@
 #include <memory>
 
 int RunProgram(QApplication& app, const std::string& lockDir,
-               const std::function<void(TMainForm&)>& started) {
+               const std::function<void(TMainForm&)>& started, const TStartOptions& options) {
     InstanceSlots instanceSlots(lockDir);
     int slot = 0;
     try {
@@ -46,7 +46,7 @@ int RunProgram(QApplication& app, const std::string& lockDir,
             std::fprintf(stderr, "qyxcnt: %s\n", e.what());
         }
         TCommHostQt host;
-        TMainForm form;
+        TMainForm form(nullptr, options);
         TSignalShutdown signalShutdown(app, form, slot);
         if (signalPipe)
             QObject::connect(signalPipe.get(), &TSignalPipe::Received, &form,

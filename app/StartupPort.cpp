@@ -1,9 +1,10 @@
 #include "app/StartupPort.h"
 
-#include "platform/PortNames.h"
+#include "comm/ShownName.h"
+#include "connection/PortNames.h"
 
 std::string TransferErrorText(const std::string& portName, const TOpenFailure& failure) {
-    std::string text = "Cant open " + portName + "\n" + "Retry transfer setup.    ";
+    std::string text = "Cant open " + ShownPortName(portName) + "\n" + "Retry transfer setup.    ";
     if (!failure.detail.empty())
         text += "\n" + failure.detail;
     if (failure.groupHelps)

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
         return *code;
     QApplication app(argc, argv);
     std::setlocale(LC_ALL, "");
-    if (const auto code = ApplyCommandLine(argc, argv, std::cerr))
+    TCommandLine line;
+    if (const auto code = ApplyCommandLine(argc, argv, std::cerr, &line))
         return *code;
     app.setWindowIcon(ProgramIcon());
     app.setDesktopFileName(QStringLiteral("org.qyxcontrol.QyxControl"));
@@ -25,5 +26,7 @@ int main(int argc, char** argv) {
         ReportException(e.what());
         return 1;
     }
-    return RunProgram(app, lockDir);
+    TStartOptions options;
+    options.fromDesktop = line.Desktop;
+    return RunProgram(app, lockDir, {}, options);
 }

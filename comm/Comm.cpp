@@ -4,6 +4,7 @@
 #include "comm/CommLine.h"
 #include "comm/CommThreads.h"
 #include "comm/DeviceOpen.h"
+#include "comm/ShownName.h"
 
 #include <cerrno>
 #include <sys/eventfd.h>
@@ -124,7 +125,7 @@ void TComm::Open() {
         throw ECommError(comm::OpenErrorText(CommName, error), error.err);
     if (::isatty(fd) != 1) {
         comm::CloseDeviceExclusive(fd);
-        throw ECommError(CommName + kNotCommDeviceText, ENOTTY);
+        throw ECommError(ShownPortName(CommName) + kNotCommDeviceText, ENOTTY);
     }
     FHandle = fd;
 

@@ -1,8 +1,8 @@
 #include "connection/PortConnection.h"
 
 #include "comm/Comm.h"
+#include "connection/PortNames.h"
 #include "platform/CrossThreadCall.h"
-#include "platform/PortNames.h"
 
 #include <cerrno>
 
@@ -60,6 +60,7 @@ std::optional<TOpenFailure> TPortConnection::OpenAtStart(const TPortPlaces& plac
     if (auto refused = Probe(FPortName, places)) {
         if (refused->stage != TOpenStage::Name)
             emit OpenRefused();
+        emit OpenFailed();
         return refused;
     }
     FComm.SetBaudRate(19200);
@@ -77,8 +78,10 @@ std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
     }
     // Never hand the component a path that is not a port: it would open something else.
     const auto path = PortDevicePath(FPortName, places.devDir);
-    if (!path)
+    if (!path) {
+        emit OpenFailed();
         return NotAPortName();
+    }
     FComm.CommName = *path;
     // Before the workers start: a hang-up they report belongs to this open.
     FOpenNumber.fetch_add(1, std::memory_order_acq_rel);
@@ -87,6 +90,7 @@ std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
     } catch (const ECommError& e) {
         TOpenFailure failure = Refused(TOpenStage::Open, *path, e.Errno(), e.what(), places);
         emit OpenRefused();
+        emit OpenFailed();
         return failure;
     }
     SetState(TConnectionState::Open);

@@ -75,6 +75,8 @@ signals:
     // An open under a port name failed at the probe or at the component (not for a text that
     // is no port name): the port may still appear.
     void OpenRefused();
+    // Any open failed, a text that is no port name included: no port is open for the sensor.
+    void OpenFailed();
     // A caller closed the port: whatever was waiting for it to come back stops.
     void Released();
 

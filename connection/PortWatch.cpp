@@ -1,6 +1,6 @@
 #include "connection/PortWatch.h"
 
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
 #include <QTimer>
 #include <climits>

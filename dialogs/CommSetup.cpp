@@ -1,28 +1,37 @@
 #include "dialogs/CommSetup.h"
 
+#include "comm/ShownName.h"
 #include "comm/TextTrim.h"
+#include "connection/DeviceInfo.h"
 #include "connection/PortConnection.h"
+#include "connection/PortNames.h"
 #include "dialogs/SetupDlg.h"
-#include "platform/DeviceInfo.h"
 #include "platform/MessageBox.h"
-#include "platform/PortNames.h"
 #include "platform/TimersPaused.h"
 
+#include <memory>
 #include <utility>
 
-namespace {
-
-void ShowOpenFailure(const std::string& text) {
-    ShowMessageBox({QString::fromStdString(text), AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
+void ShowPortFailureBox(TPortConnection& port, TMessageRequest request) {
+    auto dismissal = std::make_shared<TBoxDismissal>();
+    request.Dismissal = dismissal;
+    // Opened before the box came up (a device that appeared at once): it is not shown.
+    if (port.State() == TConnectionState::Open)
+        dismissal->Dismiss();
+    const QMetaObject::Connection opened =
+        QObject::connect(&port, &TPortConnection::StateChanged, [dismissal](TConnectionState s) {
+            if (s == TConnectionState::Open)
+                dismissal->Dismiss();
+        });
+    ShowMessageBox(request);
+    QObject::disconnect(opened);
 }
-
-} // namespace
 
 std::string PortOpenFailureText(const std::string& portName, const std::string& devicePath,
                                 const std::string& reason, bool permissionDenied) {
-    std::string text = "The port " + portName;
+    std::string text = "The port " + ShownPortName(portName);
     if (!devicePath.empty() && devicePath != portName)
-        text += " (" + devicePath + ")";
+        text += " (" + ShownPortName(devicePath) + ")";
     const std::size_t lineEnd = reason.find('\n');
     const std::string why(TrimRight(std::string_view(reason).substr(0, lineEnd), ". "));
     text += " cannot be opened: " + why + ".";
@@ -66,6 +75,8 @@ void TCommSetup::FillList() {
 void TCommSetup::OpenChosenPort() {
     const auto failure = FPort.Open({FDevDir, {FSysRoot, FProcRoot}});
     if (failure)
-        ShowOpenFailure(PortOpenFailureText(FPort.PortName(), failure->devicePath, failure->reason,
-                                            failure->groupHelps));
+        ShowPortFailureBox(FPort, {QString::fromStdString(
+                                       PortOpenFailureText(FPort.PortName(), failure->devicePath,
+                                                           failure->reason, failure->groupHelps)),
+                                   AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
 }

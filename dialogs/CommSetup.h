@@ -2,7 +2,8 @@
 // and opened again under the chosen name, which the connection keeps.
 #pragma once
 
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
+#include "platform/MessageBox.h"
 
 #include <string>
 #include <vector>
@@ -42,3 +43,7 @@ private:
 // and, for a missing permission, what the user needs.
 std::string PortOpenFailureText(const std::string& portName, const std::string& devicePath,
                                 const std::string& reason, bool permissionDenied);
+
+// Shows the box about a failed open of port's port (at start-up or here). It closes by itself
+// once the port opens meanwhile (found again by the watch), for then it is no longer true.
+void ShowPortFailureBox(TPortConnection& port, TMessageRequest request);

@@ -1,6 +1,6 @@
 #include "dialogs/SetupDlg.h"
 
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
 #include <QComboBox>
 #include <QFrame>

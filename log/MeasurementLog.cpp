@@ -109,8 +109,8 @@ void TMeasurementLog::PlaceBesideMainWindow() {
     QRect main = FMain->frameGeometry();
     const QScreen* screen = FMain->screen();
     const int workWidth = screen ? screen->availableGeometry().width() : main.right() + 1;
-    // Width against right edge as the original work-area rule has it; the new left edge may
-    // be negative.
+    // The main window moves left when it and the log window beside it would end past the work
+    // area's width (counted from x = 0); its new left edge may be negative.
     if (workWidth < main.left() + main.width() + TLogForm::OuterWidth) {
         FMain->move(workWidth - main.width() - TLogForm::OuterWidth, main.top());
         main = FMain->frameGeometry(); // where the platform really put it

@@ -4,8 +4,8 @@
 
 #include "log/LogForm.h"
 
+#include "platform/Reading.h"
 #include "platform/TimeText.h"
-#include "sensor/Reading.h"
 
 #include <QPointer>
 #include <QString>

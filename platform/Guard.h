@@ -1,6 +1,6 @@
 // The one guard every handler runs under: no exception ever crosses a Qt frame. What escapes
-// is shown in an error box captioned with the application title, like the original default
-// error report.
+// is shown in an error box captioned with the application title, so the operator reads what
+// went wrong and the program goes on.
 #pragma once
 
 #include <exception>

@@ -1,6 +1,6 @@
-// A small reader/writer for the settings file in the Windows INI format. Every call reads the
-// file afresh and every write rewrites it at once, so several objects (or programs) on the same
-// file see each other's changes, as the Windows profile calls do.
+// A small reader/writer for the settings file in the INI format. Every call reads the file
+// afresh and every write rewrites it at once, so several objects (or programs) on the same file
+// see each other's changes.
 #pragma once
 
 #include <cstdint>

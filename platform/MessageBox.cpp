@@ -25,6 +25,25 @@ QMessageBox::Icon ToQt(TMsgIcon icon) {
 }
 } // namespace
 
+void TBoxDismissal::Dismiss() {
+    FDismissed = true;
+    // Moved out first: closing the box ends the loop that cleared it.
+    if (std::function<void()> close = std::move(FClose))
+        close();
+}
+
+TMsgResult CloseButtonAnswer(TMsgButtons buttons) {
+    switch (buttons) {
+    case TMsgButtons::Ok:
+        return TMsgResult::Ok;
+    case TMsgButtons::YesNo:
+        return TMsgResult::No;
+    case TMsgButtons::YesNoCancel:
+        break;
+    }
+    return TMsgResult::Cancel;
+}
+
 void SetMessageBoxHook(TMessageBoxHook hook) {
     Hook() = std::move(hook);
 }
@@ -34,6 +53,9 @@ TMessageBoxHook CurrentMessageBoxHook() {
 }
 
 TMsgResult ShowMessageBox(const TMessageRequest& request, QWidget* parent) {
+    const std::shared_ptr<TBoxDismissal> dismissal = request.Dismissal;
+    if (dismissal && dismissal->Dismissed())
+        return CloseButtonAnswer(request.Buttons);
     if (Hook()) {
         // Copy: the hook may replace itself while it runs.
         TMessageBoxHook hook = Hook();
@@ -54,7 +76,15 @@ TMsgResult ShowMessageBox(const TMessageRequest& request, QWidget* parent) {
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    if (dismissal)
+        dismissal->WhileOpen([&box] { box.done(QMessageBox::NoButton); });
+    const int pressed = box.exec();
+    if (dismissal) {
+        dismissal->WhileOpen({});
+        if (dismissal->Dismissed())
+            return CloseButtonAnswer(request.Buttons);
+    }
+    switch (pressed) {
     case QMessageBox::Yes:
         return TMsgResult::Yes;
     case QMessageBox::No:

@@ -71,6 +71,11 @@ bool MultibyteHoldBack::CanStartCharacter(const std::string& text, std::size_t p
     // 5- and 6-byte UTF-8 forms for starts of characters; they can never complete.
     if (text.size() - pos > 3)
         return false;
+    // Nor is a CR or LF ever part of one in the charsets a locale can have: an invalid prefix
+    // before a line end (GB18030 "\x81\x30\r", which the C library calls incomplete) must not
+    // keep the line end back.
+    if (text.find_first_of("\r\n", pos) != std::string::npos)
+        return false;
     const unsigned char lead = static_cast<unsigned char>(text[pos]);
     return !FUtf8 || (lead >= 0xC2 && lead <= 0xF4);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
+#include <optional>
 
 namespace {
 
@@ -67,6 +68,19 @@ std::string TwoDigits(int n) {
     return s.size() < 2 ? "0" + s : s;
 }
 
+// The text between the seconds and the conversion before them, searched from pos on (the end
+// of the minutes); none where the pattern has no seconds there.
+std::optional<std::string> TextBeforeSeconds(const std::string& pattern, std::size_t pos) {
+    for (std::size_t i = pattern.find('%', pos); i != std::string::npos;
+         i = pattern.find('%', pos)) {
+        const Conversion c = ConversionAt(pattern, i);
+        if (c.letter == 'S')
+            return pattern.substr(pos, i - pos);
+        pos = c.end;
+    }
+    return std::nullopt;
+}
+
 TimeFormat FormatFromPattern(const std::string& pattern, std::string am, std::string pm) {
     TimeFormat f;
     bool haveHour = false, lowerDesignator = false, designatorSeen = false;
@@ -84,8 +98,15 @@ TimeFormat FormatFromPattern(const std::string& pattern, std::string am, std::st
             f.designatorFirst = designatorSeen;
             // The separator is the text up to the minutes, when they follow.
             const std::size_t next = pattern.find('%', c.end);
-            if (next != std::string::npos && ConversionAt(pattern, next).letter == 'M')
+            if (next != std::string::npos && ConversionAt(pattern, next).letter == 'M') {
                 f.separator = pattern.substr(c.end, next - c.end);
+                // Marks after each part ("14時05分09秒") are no separator: the time text has
+                // one between all three parts, so such a format takes the default.
+                const std::optional<std::string> beforeSeconds =
+                    TextBeforeSeconds(pattern, ConversionAt(pattern, next).end);
+                if (beforeSeconds && *beforeSeconds != f.separator)
+                    f.separator = ":";
+            }
         } else if (c.letter == 'p' || c.letter == 'P') {
             designatorSeen = true;
             lowerDesignator = c.letter == 'P';

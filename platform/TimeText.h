@@ -14,6 +14,8 @@ struct TimeFormat {
 // The time format of a locale's LC_TIME ("" = the user's, from the environment), read from its
 // time format (T_FMT, or T_FMT_AMPM where that uses %r) and its designators (AM_STR, PM_STR),
 // decoded from the locale's charset: separator and designators are UTF-8 whatever it is.
+// The separator is the text between hours and minutes, unless the seconds follow after another
+// text (a mark after each part, "%H時%M分%S秒"): then there is none and ":" stands.
 // A locale that is not installed counts as the C locale (24-hour, leading zeros, ":").
 TimeFormat TimeFormatFromLocale(const std::string& localeName);
 

@@ -2,7 +2,7 @@
 // so that the window and a program without one write the same bytes.
 #pragma once
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 
 #include <string>
 #include <string_view>

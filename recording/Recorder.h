@@ -2,9 +2,9 @@
 // caller shows what went wrong.
 #pragma once
 
+#include "platform/Reading.h"
 #include "recording/RecordFile.h"
 #include "recording/RecordFormat.h"
-#include "sensor/Reading.h"
 
 #include <functional>
 #include <memory>

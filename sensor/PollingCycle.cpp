@@ -24,18 +24,35 @@ void TPollingCycle::Tick() {
     // Nothing can answer on a port that is gone: ask nothing until it is back, and say so once
     // to whoever follows the readings.
     if (FLink.PortGone()) {
-        if (!FGoneShown)
-            FReadings.Emit(
-                MakeReading(TReadingState::NoConnection, 0, QStringLiteral("NO SENSOR")));
-        FGoneShown = true;
+        ShowNoConnection();
         return;
     }
-    FGoneShown = false;
+    if (!FPortMissing)
+        FNoConnectionShown = false;
     FLink.ExpectLine();
     if (!SettingsRead())
         SettingsPass();
     else
         ReadingPass();
+}
+
+void TPollingCycle::SetPortMissing(bool missing) {
+    FPortMissing = missing;
+    // At once, not at the next tick: the tick under way may still wait for a long time.
+    if (missing)
+        ShowNoConnection();
+}
+
+void TPollingCycle::ShowNoConnection() {
+    if (FNoConnectionShown)
+        return;
+    FNoConnectionShown = true;
+    FReadings.Emit(MakeReading(TReadingState::NoConnection, 0, QStringLiteral("NO SENSOR")));
+}
+
+void TPollingCycle::EmitRead(const TReading& reading) const {
+    if (!FPortMissing)
+        FReadings.Emit(reading);
 }
 
 void TPollingCycle::SettingsPass() {
@@ -70,7 +87,7 @@ TReading TPollingCycle::MakeReading(TReadingState state, int16_t shown, const QS
 
 void TPollingCycle::ReadingPass() {
     if (FSettings.FDataOutput == 0) {
-        FReadings.Emit(MakeReading(TReadingState::NoDataOutput, 0, QStringLiteral("- - - ")));
+        EmitRead(MakeReading(TReadingState::NoDataOutput, 0, QStringLiteral("- - - ")));
         return;
     }
     // Lines that waited behind a box or a slow tick are old: show the newest, but let the
@@ -89,14 +106,14 @@ void TPollingCycle::ReadingPass() {
         FReading == OverRangeValue ? TReadingState::OverRange : TReadingState::Value;
     const int16_t v = FDisplayMode == 1 ? FMaxHold : FDisplayMode == 2 ? FMinHold : FReading;
     if (v == OverRangeValue) {
-        FReadings.Emit(MakeReading(state, v, QStringLiteral("OVER RANGE")));
+        EmitRead(MakeReading(state, v, QStringLiteral("OVER RANGE")));
         return;
     }
     const QString text =
         FDisplayForm == 0
             ? QString::number(ChgDataToV(v, FSettings.FDistance, FSettings.FOperationMode)) + "V"
             : QString::number(v);
-    FReadings.Emit(MakeReading(state, v, text));
+    EmitRead(MakeReading(state, v, text));
 }
 
 void TPollingCycle::FeedHolds(int16_t reading) {

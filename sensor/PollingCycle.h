@@ -3,7 +3,7 @@
 // once, as a TReading, to the stream's listeners.
 #pragma once
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QString>
@@ -29,6 +29,11 @@ public:
     bool SettingsRead() const { return FSettingsRead; }
     // Forgets (false) or takes as done (true) the settings pass.
     void SetSettingsRead(bool read) { FSettingsRead = read; }
+    // No port is open after a failed open (true) or one is open again (false). Meanwhile the
+    // ticks ask and wait as they do on any port, but what they read is stale or nothing: the
+    // one reading that goes out is "NO SENSOR", as for a port that is gone.
+    void SetPortMissing(bool missing);
+    bool PortMissing() const { return FPortMissing; }
 
     int16_t LastReading() const { return FReading; }
     int16_t MinHold() const { return FMinHold; }
@@ -47,6 +52,10 @@ private:
     void SettingsPass();
     void ReadingPass();
     void FeedHolds(int16_t reading);
+    // "NO SENSOR" once to whoever follows the readings, until a port answers again.
+    void ShowNoConnection();
+    // A reading the ticks took; none goes out while the port is missing.
+    void EmitRead(const TReading& reading) const;
     // The reading with its time and the settings in force, once its text is known.
     TReading MakeReading(TReadingState state, int16_t shown, const QString& text) const;
 
@@ -57,7 +66,8 @@ private:
     std::function<void(const TSensorSettings&)> FSettingsReadDone;
     std::function<void()> FBeforeEachChar;
     bool FSettingsRead = false;
-    bool FGoneShown = false; // the port is gone, and its reading has gone out
+    bool FPortMissing = false;
+    bool FNoConnectionShown = false; // the port is gone or missing, and its reading has gone out
     int16_t FReading = 0;
     int16_t FMinHold = 1000;
     int16_t FMaxHold = -1000;

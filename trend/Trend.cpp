@@ -1,6 +1,6 @@
 #include "trend/Trend.h"
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 #include "trend/TrendWindow.h"
 
 TTrend::TTrend(QWidget* mainWindow, TReadingStream& readings, TTrendSources sources,

@@ -2,7 +2,7 @@
 // go once it is full (1,000,000 points is about 28 hours at the 100 ms interval).
 #pragma once
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 
 #include <QHash>
 #include <QString>

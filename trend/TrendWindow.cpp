@@ -3,6 +3,7 @@
 #include "log/LogFile.h"
 #include "platform/Guard.h"
 #include "platform/IniFile.h"
+#include "platform/WindowPlace.h"
 #include "recording/RecordFormat.h"
 #include "trend/TrendCsv.h"
 
@@ -12,12 +13,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -196,23 +195,15 @@ void TTrendWindow::AskExport(bool png) {
 void TTrendWindow::LoadPlacement(const std::string& settingsFile) {
     const TIniFile ini(settingsFile);
     SetSpanSeconds(ini.ReadInteger("TREND", "SPAN", 600));
-    const int w = ini.ReadInteger("TREND", "WIDTH", 0);
-    const int h = ini.ReadInteger("TREND", "HEIGHT", 0);
-    if (w <= 0 || h <= 0)
+    const TSavedPlace saved{ini.ReadInteger("TREND", "LEFT", 0), ini.ReadInteger("TREND", "TOP", 0),
+                            ini.ReadInteger("TREND", "WIDTH", 0),
+                            ini.ReadInteger("TREND", "HEIGHT", 0)};
+    if (saved.width <= 0 || saved.height <= 0)
         return;
-    const QRect wanted(ini.ReadInteger("TREND", "LEFT", 0), ini.ReadInteger("TREND", "TOP", 0), w,
-                       h);
-    // A place from another screen layout must not leave the window out of reach.
-    for (const QScreen* s : QGuiApplication::screens()) {
-        const QRect work = s->availableGeometry();
-        if (work.intersects(wanted)) {
-            const QSize size = wanted.size().boundedTo(work.size()).expandedTo(minimumSizeHint());
-            resize(size);
-            move(wanted.topLeft());
-            return;
-        }
+    if (const std::optional<QRect> place = FitPlaceToScreens(saved, minimumSizeHint())) {
+        resize(place->size());
+        move(place->topLeft());
     }
-    resize(wanted.size().expandedTo(minimumSizeHint()));
 }
 
 void TTrendWindow::SavePlacement(const std::string& settingsFile) const {

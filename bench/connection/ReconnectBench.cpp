@@ -14,10 +14,10 @@
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
 #include "connection/PortWatch.h"
+#include "display/MainDisplay.h"
 #include "platform/CommHostQt.h"
 #include "platform/MessageBox.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sim/Pty.h"
 #include "sim/Simulator.h"
 

@@ -1,9 +1,9 @@
-// What a screen reader is told while the main window shows readings: the reading's new text,
-// each gauge's new fill and each limit lamp's new state, as they change, from the real window
-// reading the simulator.
+// What a screen reader is told while the main window shows readings: the reading's new text (as
+// its new name), each gauge's new fill and each limit lamp's new state, as they change, from the
+// real window reading the simulator.
 #include "app/MainForm.h"
-#include "sensor/CGauge.h"
-#include "sensor/MainDisplay.h"
+#include "display/CGauge.h"
+#include "display/MainDisplay.h"
 #include "tests/support/AccessibilityListening.h"
 #include "tests/support/SimMainWindow.h"
 
@@ -12,11 +12,19 @@
 
 namespace {
 
+std::vector<QString> Told(QAccessible::Event type, const QObject* object) {
+    std::vector<QString> told;
+    for (const THeard& h : TListening::Of(type, object))
+        told.push_back(h.value.toString());
+    return told;
+}
+
 std::vector<QString> Values(const QObject* object) {
-    std::vector<QString> values;
-    for (const THeard& h : TListening::Of(QAccessible::ValueChanged, object))
-        values.push_back(h.value.toString());
-    return values;
+    return Told(QAccessible::ValueChanged, object);
+}
+
+std::vector<QString> Names(const QObject* object) {
+    return Told(QAccessible::NameChanged, object);
 }
 
 bool NameTold(const QWidget* w) {
@@ -40,9 +48,12 @@ TEST(AccessibleEventsTest, ReadingGaugesAndLampsTellTheirChanges) {
     // Above the upper limit (300 in data units): a new text, fuller gauges, the upper lamp lit.
     w.Sim().SetReadings({"400"});
     ASSERT_TRUE(w.WaitReading(QStringLiteral("4000V")));
-    const std::vector<QString> told = Values(d.Label1);
+    const std::vector<QString> told = Names(d.Label1);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), QStringLiteral("4000V"));
+    // A label's value change reaches no screen reader on the desktop's bus (Qt's bridge only
+    // warns about it), so none is sent.
+    EXPECT_TRUE(Values(d.Label1).empty());
     // A gauge whose fill changed says so with its new text; one that did not says nothing.
     const std::pair<TCGauge*, int> gauges[] = {{d.CGauge1, upperFill}, {d.CGauge2, lowerFill}};
     ASSERT_NE(d.CGauge1->PercentDone(), upperFill);
@@ -60,9 +71,15 @@ TEST(AccessibleEventsTest, ReadingGaugesAndLampsTellTheirChanges) {
     EXPECT_EQ(d.LmpPnlH->accessibleName(), QStringLiteral("Upper limit: exceeded"));
     EXPECT_FALSE(NameTold(d.LmpPnlL)) << "the lower lamp did not change";
 
-    // The same reading again tells nothing new about the gauges or the lamps.
+    // The same reading again tells nothing new about the reading, the gauges or the lamps.
+    int shown = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&d, &TMainDisplay::ReadingShown, [&] { ++shown; });
     TListening::Heard().clear();
-    ASSERT_TRUE(WaitUntil([&] { return !Values(d.Label1).empty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return shown >= 2; }, 3000));
+    QObject::disconnect(counting);
+    EXPECT_EQ(d.Label1->text(), QStringLiteral("4000V"));
+    EXPECT_TRUE(Names(d.Label1).empty());
     EXPECT_TRUE(Values(d.CGauge1).empty());
     EXPECT_TRUE(Values(d.CGauge2).empty());
     EXPECT_FALSE(NameTold(d.LmpPnlH));
@@ -70,7 +87,8 @@ TEST(AccessibleEventsTest, ReadingGaugesAndLampsTellTheirChanges) {
     // Back within the limit: the upper lamp says so.
     w.Sim().SetReadings({"77"});
     ASSERT_TRUE(w.WaitReading(QStringLiteral("770V")));
-    EXPECT_EQ(Values(d.Label1).back(), QStringLiteral("770V"));
+    ASSERT_FALSE(Names(d.Label1).empty());
+    EXPECT_EQ(Names(d.Label1).back(), QStringLiteral("770V"));
     EXPECT_TRUE(NameTold(d.LmpPnlH));
     EXPECT_EQ(d.LmpPnlH->accessibleName(), QStringLiteral("Upper limit: within"));
 }

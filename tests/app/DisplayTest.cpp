@@ -1,7 +1,7 @@
 // Readings from the simulator on the main window: volts and raw, over range, the holds, the
 // limit lamps and the gauges.
-#include "sensor/CGauge.h"
-#include "sensor/MainDisplay.h"
+#include "display/CGauge.h"
+#include "display/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "tests/support/SimMainWindow.h"
 

@@ -2,8 +2,8 @@
 // Nothing may crash or hang, and well-formed lines are read as such.
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
+#include "display/MainDisplay.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/SensorLink.h"
 #include "tests/support/ConnectionStates.h"
 #include "tests/support/SimMainWindow.h"

@@ -1,8 +1,8 @@
 // The main window as the operator sees it before any reading: the window itself, every menu
 // item with its caption, shortcut and state, and the display's elements with their places,
 // sizes, texts and colours.
-#include "sensor/CGauge.h"
-#include "sensor/MainDisplay.h"
+#include "display/CGauge.h"
+#include "display/MainDisplay.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QAction>

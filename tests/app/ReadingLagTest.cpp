@@ -1,7 +1,7 @@
 // The main window against the simulator after the reading pass was held up by a box: the
 // display catches up at once instead of working through the backlog, and the holds keep the
 // readings it skipped.
-#include "sensor/MainDisplay.h"
+#include "display/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "tests/support/SimMainWindow.h"

@@ -1,7 +1,7 @@
 // The main window's reading stream against the simulator: what a listener that joins from
 // outside (a recording, a plot) is handed, against what the window shows at that moment.
 #include "app/MainForm.h"
-#include "sensor/MainDisplay.h"
+#include "display/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "tests/support/SimMainWindow.h"
 

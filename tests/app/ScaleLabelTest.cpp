@@ -1,6 +1,6 @@
 // The scale labels beside the gauges on the real main window: the whole text fits its label at
 // every full scale, and the right edges stay beside the ticks.
-#include "sensor/MainDisplay.h"
+#include "display/MainDisplay.h"
 #include "sensor/SensorSettings.h"
 #include "tests/support/SimMainWindow.h"
 

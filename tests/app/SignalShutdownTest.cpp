@@ -9,6 +9,7 @@
 #include "platform/Timer.h"
 #include "sensor/PollingCycle.h"
 #include "sim/Simulator.h"
+#include "tests/platform/ChildProcess.h"
 #include "tests/support/BuiltProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -225,6 +228,29 @@ TEST(SignalShutdownTest, RecoveryFilesNeverReplaceAnEarlierOne) {
     }
 }
 
+TEST(SignalShutdownTest, RecoveryFileThatCannotBeWrittenWholeIsRemoved) {
+    TTempDir dir(false);
+    const QDateTime time(QDate(2026, 12, 22), QTime(14, 5, 9));
+    const std::string path = dir.File("QyxCnt-recovered-2026-12-22T14-05-09-slot1.log");
+    // The size limit falls inside the text: the write stops part way, as on a full disk.
+    const std::string report = InChild([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "setrlimit failed";
+        try {
+            return "written: " + WriteRecoveryFile(dir.Path(), 1, time, QByteArray(1000, 'x'));
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    });
+    EXPECT_EQ(report, "Cannot write the log recovery file " + path + ": File too large");
+    // A cut-off file would be named at the next start as if it held the whole log.
+    EXPECT_TRUE(RecoveryFiles(dir.Path()).isEmpty())
+        << RecoveryFiles(dir.Path()).join(' ').toStdString();
+    EXPECT_FALSE(Exists(path));
+}
+
 TEST(SignalShutdownTest, NextStartNamesTheRecoveryFilesInOneMessage) {
     TSimStart start;
     const TTempDir& cwd = start.cwd;
@@ -253,6 +279,75 @@ TEST(SignalShutdownTest, NextStartNamesTheRecoveryFilesInOneMessage) {
     // Naming them touches nothing.
     EXPECT_EQ(ReadFileBytes(a), "a");
     EXPECT_EQ(ReadFileBytes(b), "b");
+}
+
+// How often the settings file was put in place, from the folder's inotify events.
+int SettingsFileWrites(int inotifyFd) {
+    int writes = 0;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(inotifyFd, buf, sizeof buf)) > 0) {
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name) == "QyxCnt.ini")
+                ++writes;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    return writes;
+}
+
+// A logout's SIGHUP right behind a SIGTERM: both are read from the pipe in one go, and the
+// program closes once.
+TEST(SignalShutdownTest, TwoSignalsBackToBackCloseOnce) {
+    TSimStart start;
+    TTempDir out(false);
+    const int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    ASSERT_GE(inotify_add_watch(events, start.cwd.Path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    TStderrCapture capture(out.File("stderr"));
+    bool timedOut = false;
+    QString logText;
+    const int rc = RunProgram(App(), start.locks.Path(), [&](TMainForm& form) {
+        form.N3->trigger(); // Start the log
+        auto* poll = new QTimer(&form);
+        QObject::connect(poll, &QTimer::timeout, &form, [&, poll] {
+            TLogMemo* memo = form.Log->Form()->Memo1;
+            if (memo->toPlainText().count(QLatin1Char('V')) < 2)
+                return;
+            poll->stop();
+            form.N8->trigger(); // Stop: the text stays unsaved as it is
+            logText = memo->toPlainText();
+            // raise: each handler has run when it returns, so both bytes wait in the pipe.
+            std::raise(SIGTERM);
+            std::raise(SIGHUP);
+        });
+        poll->start(50);
+        auto* watchdog = new QTimer(&form);
+        QObject::connect(watchdog, &QTimer::timeout, &form, [&] {
+            timedOut = true;
+            App().exit(0);
+        });
+        watchdog->setSingleShot(true);
+        watchdog->start(30000);
+    });
+    const std::string err = capture.Stop();
+    const int writes = SettingsFileWrites(events);
+    close(events);
+    ASSERT_FALSE(timedOut) << err;
+    EXPECT_EQ(rc, 0);
+    std::size_t closings = 0;
+    for (std::size_t at = err.find("closing on signal"); at != std::string::npos;
+         at = err.find("closing on signal", at + 1))
+        ++closings;
+    EXPECT_EQ(closings, 1u) << err;
+    EXPECT_NE(err.find("closing on signal " + std::to_string(SIGTERM)), std::string::npos) << err;
+    EXPECT_EQ(writes, 1);
+    const QStringList files = RecoveryFiles(start.cwd.Path());
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    ASSERT_FALSE(logText.isEmpty());
+    EXPECT_EQ(QByteArray::fromStdString(ReadFileBytes(start.cwd.File(files[0].toStdString()))),
+              WithCrLf(logText));
 }
 
 // The real program as a child process on the offscreen platform.

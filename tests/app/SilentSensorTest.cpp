@@ -1,8 +1,8 @@
 // A sensor that does not answer: one message per failed wait, the settings pass repeated, and
 // a close during a wait that ends it quietly.
 #include "comm/Comm.h"
+#include "display/MainDisplay.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "tests/support/SimMainWindow.h"

@@ -1,7 +1,7 @@
 // The first polling ticks against the simulator: what goes over the wire, byte for byte, and
 // what the settings panel, the scale labels and the limit markers show afterwards.
+#include "display/MainDisplay.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "tests/support/SimMainWindow.h"
 

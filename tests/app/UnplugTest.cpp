@@ -5,10 +5,10 @@
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
 #include "connection/PortWatch.h"
+#include "display/CGauge.h"
+#include "display/MainDisplay.h"
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
-#include "sensor/CGauge.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "sim/Pty.h"
@@ -71,7 +71,7 @@ TEST(UnplugTest, APulledPortIsShownLostOnceWithoutABoxAndNothingIsAsked) {
 
     w.Sim().HangUp();
     ASSERT_TRUE(w.WaitReading(NoSensor, 5000));
-    EXPECT_EQ(d.Label1->font().pointSize(), 32);
+    EXPECT_EQ(d.Label1->font().pointSize(), 26);
     EXPECT_EQ(AccessibleValue(d.Label1), NoSensor);
     EXPECT_EQ(f.windowTitle(), Title + QStringLiteral(" \u2013 ") +
                                    QString::fromStdString(links.File("qysensor")) +

@@ -1,7 +1,7 @@
 // The real program against a simulator that, like the sensor on a real line, understands only
 // 19200 baud, one stop bit and no flow control: the port set any other way gets no answer.
 #include "comm/Comm.h"
-#include "sensor/MainDisplay.h"
+#include "display/MainDisplay.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <functional>

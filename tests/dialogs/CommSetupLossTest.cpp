@@ -5,7 +5,7 @@
 #include "connection/PortConnection.h"
 #include "connection/PortWatch.h"
 #include "dialogs/SetupDlg.h"
-#include "sensor/MainDisplay.h"
+#include "display/MainDisplay.h"
 #include "tests/dialogs/DialogDriver.h"
 #include "tests/support/SimMainWindow.h"
 

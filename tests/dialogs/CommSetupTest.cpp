@@ -5,8 +5,8 @@
 #include "app/MainForm.h"
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
+#include "connection/PortNames.h"
 #include "dialogs/SetupDlg.h"
-#include "platform/PortNames.h"
 #include "platform/Timer.h"
 #include "tests/dialogs/SetupFixture.h"
 #include "tests/support/FakeDevices.h"
@@ -45,6 +45,13 @@ protected:
     std::string SimPath() { return W->Sim().SlavePath(); }
     TPortConnection& Port() { return *W->Form().Connection; }
 };
+
+const std::string LongName(4096, 'q');
+
+// An ASCII name as boxes show it: its first and last 127 characters around an ellipsis.
+std::string Cut(const std::string& name) {
+    return name.substr(0, 127) + "\xE2\x80\xA6" + name.substr(name.size() - 127);
+}
 
 void TypeAtEnd(QComboBox* box, const char* keys) {
     QTest::keyClick(box->lineEdit(), Qt::Key_End);
@@ -230,6 +237,10 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
          "The port /dev/tty cannot be opened: /dev/tty is not Comm device."},
         {"a name that is not a port", "../ttyUSB0", [](TSetupDlg& d) { Click(d.OKBtn); },
          "The port ../ttyUSB0 cannot be opened: this is not a port name."},
+        // A 4 KiB name from the settings file: cut in the middle, the device path as well.
+        {"a name of 4 KiB", LongName, [](TSetupDlg& d) { Click(d.CancelBtn); },
+         "The port " + Cut(LongName) + " (" + Cut(devices.Path(LongName)) +
+             ") cannot be opened: File name too long."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,7 +307,8 @@ TEST_F(CommSetupTest, MissingPermissionNamesTheGroupToJoinForASerialPort) {
                 Click(f.SetupDlg->OKBtn);
             });
             TTimersPaused paused = f.CommSetupTimers();
-            TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(), sysRoot)
+            TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(),
+                       sysRoot)
                 .Run();
             EXPECT_TRUE(when.Ran());
         }

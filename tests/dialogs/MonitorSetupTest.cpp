@@ -3,8 +3,8 @@
 #include "app/MainForm.h"
 #include "dialogs/MsetupDlg.h"
 #include "dialogs/RadioGroup.h"
+#include "display/MainDisplay.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "tests/dialogs/SetupFixture.h"
 

@@ -5,8 +5,8 @@
 #include "dialogs/HsetupDlg.h"
 #include "dialogs/MsetupDlg.h"
 #include "dialogs/SetupDlg.h"
+#include "display/MainDisplay.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/SensorLink.h"
 #include "tests/dialogs/SetupFixture.h"
 

@@ -66,8 +66,8 @@ TEST(LogCharset, EucJpLocaleShowsItsTimeTextAndSavesEucJp) {
     TLogFixture f;
     f.N3->trigger();
     f.N8->trigger();
-    // The hour mark of the locale's time format stands between the numbers in the window.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\u6642\\d\\d\u6642\\d\\d 0V\\n$"))
+    // The locale's format marks each part ("%H時%M分%S秒"): no one separator, so ":".
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d 0V\\n$"))
                     .match(f.Text())
                     .hasMatch())
         << f.Text().toStdString();
@@ -75,13 +75,36 @@ TEST(LogCharset, EucJpLocaleShowsItsTimeTextAndSavesEucJp) {
 
     TypeAtStart(f, QStringLiteral("\u505C\u6B62 \u00FC "));
     const QByteArray saved = SaveAndRead(f, dir);
-    // "停止" is C4 E4 BB DF, "ü" 8F AB E4 and "時" BB FE in EUC-JP.
+    // "停止" is C4 E4 BB DF and "ü" 8F AB E4 in EUC-JP.
     EXPECT_TRUE(saved.startsWith("\xC4\xE4\xBB\xDF \x8F\xAB\xE4 "))
         << saved.toHex(' ').toStdString();
     EXPECT_TRUE(Matches(saved, "^\\x{C4}\\x{E4}\\x{BB}\\x{DF} \\x{8F}\\x{AB}\\x{E4} "
-                               "\\d\\d\\x{BB}\\x{FE}\\d\\d\\x{BB}\\x{FE}\\d\\d 0V\\r\\n$"))
+                               "\\d\\d:\\d\\d:\\d\\d 0V\\r\\n$"))
         << saved.toHex(' ').toStdString();
     EXPECT_FALSE(saved.contains("\xEF\xBF\xBD"));
+}
+
+// A time text with characters outside ASCII in a double-byte charset: the designators of
+// zh_HK's 12-hour format ("上午", "下午") come decoded into the window and go back to
+// BIG5-HKSCS in the file.
+TEST(LogCharset, Big5HkscsLocaleShowsItsDesignatorAndSavesBig5Hkscs) {
+    TLocaleEnv locale("zh_HK");
+    if (!locale.Available())
+        GTEST_SKIP() << "zh_HK is not installed (Debian package locales-all)";
+    TTempDir dir(false);
+    TLogFixture f;
+    f.N3->trigger();
+    f.N8->trigger();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^(\u4E0A|\u4E0B)\u5348 \\d\\d:\\d\\d:\\d\\d 0V\\n$"))
+            .match(f.Text())
+            .hasMatch())
+        << f.Text().toStdString();
+    const QByteArray saved = SaveAndRead(f, dir);
+    // "上午" is A4 57 A4 C8 and "下午" A4 55 A4 C8 in BIG5-HKSCS.
+    EXPECT_TRUE(
+        Matches(saved, "^\\x{A4}(\\x{57}|\\x{55})\\x{A4}\\x{C8} \\d\\d:\\d\\d:\\d\\d 0V\\r\\n$"))
+        << saved.toHex(' ').toStdString();
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The log inside the program's real main window, reading the simulated sensor.
 #include "app/MainForm.h"
+#include "display/MainDisplay.h"
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/SensorLink.h"
 #include "tests/support/SimMainWindow.h"
 

@@ -156,6 +156,25 @@ TEST(CommandLine, FailureStartedFromTheDesktopIsShownInABoxToo) {
     unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST(CommandLine, WhatTheOptionsSayIsHandedOn) {
+    TTempDir tmp;
+    setenv("XDG_CONFIG_HOME", tmp.Path().c_str(), 1);
+    for (const bool desktop : {true, false}) {
+        std::vector<std::string> args = {"qyxcnt"};
+        if (desktop)
+            args.push_back("--desktop");
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        std::ostringstream err;
+        TCommandLine parsed;
+        parsed.Desktop = !desktop;
+        EXPECT_EQ(ApplyCommandLine(int(argv.size()), argv.data(), err, &parsed), std::nullopt);
+        EXPECT_EQ(parsed.Desktop, desktop);
+    }
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(CommandLine, ProgramIconIsTheSvgDrawing) {
     const QIcon icon = ProgramIcon();
     ASSERT_FALSE(icon.isNull());
@@ -224,8 +243,9 @@ TEST_F(ProgramRun, HelpAndVersionNeedNoDisplay) {
     EXPECT_TRUE(Out.startsWith(QStringLiteral("Usage: qyxcnt "))) << Out.toStdString();
     EXPECT_TRUE(Out.contains(QStringLiteral("--settings-dir DIR")));
     EXPECT_EQ(RunToEnd({QStringLiteral("--version")}), 0) << Err.toStdString();
-    EXPECT_EQ(Out, QStringLiteral("QYX Control %1\nLicence: %2\n")
-                       .arg(QStringLiteral(QYX_VERSION), QStringLiteral(QYX_LICENSE)));
+    EXPECT_EQ(
+        Out,
+        QStringLiteral("QYX Control %1\nLicence: Apache-2.0\n").arg(QStringLiteral(QYX_VERSION)));
 }
 
 TEST_F(ProgramRun, BadOptionEndsWithStatus2AndAHint) {

@@ -1,9 +1,9 @@
 // The main window under any theme and for screen readers: text contrast measured on rendered
 // pixels under a light and a dark palette, accessible names and values, F1 and the help page.
+#include "display/CGauge.h"
+#include "display/Contrast.h"
+#include "display/MainDisplay.h"
 #include "platform/Help.h"
-#include "sensor/CGauge.h"
-#include "sensor/Contrast.h"
-#include "sensor/MainDisplay.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <gtest/gtest.h>
@@ -147,11 +147,17 @@ TEST(DesktopLook, ReadingIsReadableUnderADarkTheme) {
 TEST(DesktopLook, ScreenReadersHearNamesAndValues) {
     ThemedDisplay d(QApplication::style()->standardPalette());
     TMainDisplay& m = *d.Display;
+    // A screen reader speaks a label's name: each value field's name is what it shows, its
+    // description what it is.
     QAccessibleInterface* reading = Accessible(m.Label1);
-    EXPECT_EQ(reading->text(QAccessible::Name), QStringLiteral("Reading"));
+    EXPECT_EQ(reading->role(), QAccessible::StaticText);
+    EXPECT_EQ(reading->text(QAccessible::Description), QStringLiteral("Reading"));
+    EXPECT_EQ(reading->text(QAccessible::Name), QStringLiteral("-1234V"));
     EXPECT_EQ(reading->text(QAccessible::Value), QStringLiteral("-1234V"));
     m.ShowReading(QStringLiteral("12V"), 0);
+    EXPECT_EQ(reading->text(QAccessible::Name), QStringLiteral("12V"));
     EXPECT_EQ(reading->text(QAccessible::Value), QStringLiteral("12V"));
+    EXPECT_EQ(m.Label1->text(), QStringLiteral("12V")) << "the shown text stays as it was";
 
     const struct {
         QLabel* Field;
@@ -166,14 +172,17 @@ TEST(DesktopLook, ScreenReadersHearNamesAndValues) {
     };
     for (const auto& f : fields) {
         QAccessibleInterface* i = Accessible(f.Field);
-        EXPECT_EQ(i->text(QAccessible::Name), QString::fromLatin1(f.Name));
+        EXPECT_EQ(i->text(QAccessible::Description), QString::fromLatin1(f.Name));
+        EXPECT_EQ(i->text(QAccessible::Name), f.Field->text().trimmed()) << f.Name;
         EXPECT_EQ(i->text(QAccessible::Value), f.Field->text().trimmed()) << f.Name;
         EXPECT_FALSE(i->text(QAccessible::Value).isEmpty()) << f.Name;
         if (f.Value) {
+            EXPECT_EQ(i->text(QAccessible::Name), QString::fromLatin1(f.Value)) << f.Name;
             EXPECT_EQ(i->text(QAccessible::Value), QString::fromLatin1(f.Value)) << f.Name;
         }
     }
 
+    // The gauges: a value interface with the fill in percent, as drawn.
     m.SetGauges(275);
     QAccessibleInterface* upper = Accessible(m.CGauge1);
     QAccessibleInterface* lower = Accessible(m.CGauge2);
@@ -182,10 +191,30 @@ TEST(DesktopLook, ScreenReadersHearNamesAndValues) {
     EXPECT_EQ(upper->text(QAccessible::Value), QStringLiteral("50 %"));
     EXPECT_EQ(lower->text(QAccessible::Name), QStringLiteral("Lower gauge"));
     EXPECT_EQ(lower->text(QAccessible::Value), QStringLiteral("100 %"));
+    ASSERT_NE(upper->valueInterface(), nullptr);
+    ASSERT_NE(lower->valueInterface(), nullptr);
+    EXPECT_EQ(upper->valueInterface()->currentValue().toInt(), 50);
+    EXPECT_EQ(lower->valueInterface()->currentValue().toInt(), 100);
+    for (QAccessibleInterface* g : {upper, lower}) {
+        EXPECT_EQ(g->valueInterface()->minimumValue().toInt(), 0);
+        EXPECT_EQ(g->valueInterface()->maximumValue().toInt(), 100);
+        EXPECT_EQ(g->text(QAccessible::Description), QString());
+    }
     m.SetGauges(-282);
     EXPECT_EQ(upper->text(QAccessible::Value), QStringLiteral("0 %"));
     EXPECT_EQ(lower->text(QAccessible::Value), QStringLiteral("50 %"));
+    EXPECT_EQ(upper->valueInterface()->currentValue().toInt(), 0);
+    EXPECT_EQ(lower->valueInterface()->currentValue().toInt(), 50);
+    // Nothing read: the fill stays a number, the description says that no reading is behind it.
+    m.ShowNoConnection(QStringLiteral("NO SENSOR"));
+    for (QAccessibleInterface* g : {upper, lower})
+        EXPECT_EQ(g->text(QAccessible::Description), QStringLiteral("no reading"));
+    EXPECT_EQ(upper->valueInterface()->currentValue().toInt(), 0);
+    m.SetGauges(-282);
+    for (QAccessibleInterface* g : {upper, lower})
+        EXPECT_EQ(g->text(QAccessible::Description), QString());
 
+    // The lamps are labels saying their state (a plain frame would pass for a window).
     const struct {
         bool Upper, Lower;
         const char *UpperName, *LowerName;
@@ -199,6 +228,8 @@ TEST(DesktopLook, ScreenReadersHearNamesAndValues) {
         EXPECT_EQ(Accessible(m.LmpPnlH)->text(QAccessible::Name), QString::fromLatin1(l.UpperName));
         EXPECT_EQ(Accessible(m.LmpPnlL)->text(QAccessible::Name), QString::fromLatin1(l.LowerName));
     }
+    EXPECT_EQ(Accessible(m.LmpPnlH)->role(), QAccessible::StaticText);
+    EXPECT_EQ(Accessible(m.LmpPnlL)->role(), QAccessible::StaticText);
 }
 
 TEST(DesktopLook, F1OpensTheHelpPageWithVersionLicenceAndPort) {
@@ -213,7 +244,7 @@ TEST(DesktopLook, F1OpensTheHelpPageWithVersionLicenceAndPort) {
     const QString text = help->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("QYX Control " QYX_VERSION)))
         << text.left(300).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Licence: " QYX_LICENSE)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Licence: Apache-2.0")));
     const QString port = QString::fromStdString(w.Sim().SlavePath());
     EXPECT_TRUE(text.contains(QStringLiteral("Port in use: ") + port))
         << text.left(300).toStdString();

@@ -134,6 +134,51 @@ TEST(MultibyteHoldBack, DoubleByteCharsetKeepsLeadByte) {
     EXPECT_EQ(hold->Held(), "");
 }
 
+// A CR or LF is never inside a character: a line end after an incomplete or invalid prefix
+// is passed on in the same chunk, so the line it ends completes there and then.
+TEST(MultibyteHoldBack, LineEndIsNeverHeldBack) {
+    struct Case {
+        const char* locale;
+        const char* first;
+        const char* second; // the next chunk, or nullptr
+        const char* out;    // both calls' texts joined
+        const char* held;   // held after the last call
+    } cases[] = {
+        // A 3-byte prefix of no GB18030 character, which the C library takes for incomplete.
+        {"zh_CN.gb18030", "A\x81\x30\r", nullptr, "A\x81\x30\r", ""},
+        {"zh_CN.gb18030", "A\x81\x30\n", nullptr, "A\x81\x30\n", ""},
+        {"zh_CN.gb18030", "A\x81\x30\r\n", nullptr, "A\x81\x30\r\n", ""},
+        {"zh_CN.gb18030", "A\x81\r", nullptr, "A\x81\r", ""},
+        {"zh_CN.gb18030", "A\x81\x30", "\r", "A\x81\x30\r", ""}, // held, then the CR
+        // Still held where no line end follows yet: the first half of a 4-byte character.
+        {"zh_CN.gb18030", "A\x81\x30", nullptr, "A", "\x81\x30"},
+        {"zh_CN.gb18030", "A\x81\x30", "\x81\x30\r", "A\x81\x30\x81\x30\r", ""},
+        {"zh_CN.gbk", "A\x81\r", nullptr, "A\x81\r", ""},
+        {"zh_TW", "A\xA4\n", nullptr, "A\xA4\n", ""}, // Big5
+        {"ja_JP.eucjp", "12\xA4\r", nullptr, "12\xA4\r", ""},
+        {"ja_JP.eucjp", "12\x8F\xA1\r", nullptr, "12\x8F\xA1\r", ""}, // 3-byte form cut
+        {"C.UTF-8", "ok\xF0\x9F\r", nullptr, "ok\xF0\x9F\r", ""},
+        {"C.UTF-8", "ok\xF0\x9F", "\n", "ok\xF0\x9F\n", ""},
+    };
+    int tested = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.first);
+        std::unique_ptr<MultibyteHoldBack> hold;
+        try {
+            hold = std::make_unique<MultibyteHoldBack>(c.locale);
+        } catch (const std::runtime_error&) {
+            continue; // not installed here
+        }
+        ++tested;
+        const std::string first = hold->Append(c.first);
+        const std::string out = c.second ? first + hold->Append(c.second) : first;
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(hold->Held(), c.held);
+    }
+    if (tested == 0)
+        GTEST_SKIP() << "no multibyte locale installed (Debian package locales-all)";
+}
+
 TEST(MultibyteHoldBack, UnknownLocaleIsRefused) {
     EXPECT_THROW(MultibyteHoldBack("xx_NOWHERE.UTF-99"), std::runtime_error);
 }

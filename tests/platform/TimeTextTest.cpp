@@ -101,16 +101,7 @@ TEST(TimeFormatFromLocale, InstalledLocalesGiveTheirTimeText) {
         {"ta_IN.UTF-8", 14, 5, 9, "\xE0\xAE\xAE\xE0\xAE\xBE\xE0\xAE\xB2\xE0\xAF\x88 02:05:09"},
         {"my_MM.UTF-8", 1, 2, 3,
          "01:02:03 \xE1\x80\x94\xE1\x80\xB6\xE1\x80\x94\xE1\x80\x80\xE1\x80\xBA"}, // %OI
-        {"ja_JP.UTF-8", 14, 5, 9,
-         "14\xE6\x99\x82"
-         "05\xE6\x99\x82"
-         "09"}, // hour mark as separator
-        // Outside UTF-8 the texts come decoded: the hour mark is BB FE in EUC-JP; "μμ" is
-        // EC EC and "πμ" F0 EC in ISO-8859-7.
-        {"ja_JP.eucJP", 14, 5, 9,
-         "14\xE6\x99\x82"
-         "05\xE6\x99\x82"
-         "09"},
+        // Outside UTF-8 the texts come decoded: "μμ" is EC EC and "πμ" F0 EC in ISO-8859-7.
         {"el_GR.ISO-8859-7", 14, 5, 9, "02:05:09 \xCE\xBC\xCE\xBC"},
         {"el_GR.ISO-8859-7", 9, 5, 9, "09:05:09 \xCF\x80\xCE\xBC"},
         {"de_DE.ISO-8859-1", 14, 5, 9, "14:05:09"},
@@ -122,6 +113,48 @@ TEST(TimeFormatFromLocale, InstalledLocalesGiveTheirTimeText) {
             continue;
         ++tested;
         EXPECT_EQ(FormatTimeText(TimeFormatFromLocale(c.locale), c.h, c.m, c.s), c.text);
+    }
+    if (tested == 0)
+        GTEST_SKIP() << "no test locale installed (Debian package locales-all)";
+}
+
+// Formats that put a different mark after hours, minutes and seconds ("%H時%M分%S秒") have no
+// one separator and take ":"; one without seconds keeps the text between hours and minutes.
+TEST(TimeFormatFromLocale, MarksAfterEachPartGiveTheDefaultSeparator) {
+    struct Case {
+        const char* locale;
+        int h;
+        const char* text;
+    } cases[] = {
+        {"zh_CN.UTF-8", 14, "14:05:09"}, // %H时%M分%S秒
+        {"zh_CN.UTF-8", 7, "07:05:09"},
+        {"zh_CN", 14, "14:05:09"}, // the same in GB2312
+        {"zh_CN.GB18030", 14, "14:05:09"},
+        {"zh_TW.UTF-8", 14, "14:05:09"}, // %H時%M分%S秒
+        {"zh_TW", 14, "14:05:09"},       // Big5
+        {"zh_TW.EUC-TW", 14, "14:05:09"},
+        {"ja_JP.UTF-8", 14, "14:05:09"}, // %H時%M分%S秒
+        {"ja_JP.UTF-8", 0, "00:05:09"},
+        {"ja_JP.eucJP", 14, "14:05:09"},
+        {"ko_KR.UTF-8", 14, "14:05:09"}, // %H시 %M분 %S초
+        {"ko_KR.eucKR", 14, "14:05:09"},
+        {"bo_CN", 14, "14:05:09"}, // ཆུ་ཚོད%Hཀསར་མ%Mཀསར་ཆ%S
+        {"bo_CN", 7, "07:05:09"},
+        {"zh_HK.UTF-8", 14, "\xE4\xB8\x8B\xE5\x8D\x88 02:05:09"}, // %p %I時%M分%S秒 %Z
+        {"zh_HK.UTF-8", 9, "\xE4\xB8\x8A\xE5\x8D\x88 09:05:09"},
+        {"zh_HK", 14, "\xE4\xB8\x8B\xE5\x8D\x88 02:05:09"}, // the same in BIG5-HKSCS
+        {"nb_NO.UTF-8", 14, "14.05.09"}, // kl. %H.%M %z: no seconds, its one separator
+        {"nb_NO.UTF-8", 7, "07.05.09"},
+        {"nb_NO", 14, "14.05.09"},
+        {"fi_FI.UTF-8", 14, "14.05.09"}, // %H.%M.%S: the same text before both
+    };
+    int tested = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
+        if (!Installed(c.locale))
+            continue;
+        ++tested;
+        EXPECT_EQ(FormatTimeText(TimeFormatFromLocale(c.locale), c.h, 5, 9), c.text);
     }
     if (tested == 0)
         GTEST_SKIP() << "no test locale installed (Debian package locales-all)";

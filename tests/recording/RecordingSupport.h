@@ -2,7 +2,7 @@
 // that must hold only whole lines.
 #pragma once
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 
 #include <string>
 #include <vector>

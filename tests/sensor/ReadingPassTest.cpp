@@ -1,8 +1,8 @@
 // The polling cycle on a real port, with the test writing the sensor's side line by line: what
 // a reading pass shows and holds, and what a settings pass sends when it fails.
 #include "LinkOnPty.h"
-#include "sensor/CGauge.h"
-#include "sensor/MainDisplay.h"
+#include "display/CGauge.h"
+#include "display/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 
 #include <QTimer>

@@ -52,6 +52,11 @@ void Listen(QAccessibleEvent* event) {
     case QAccessible::ValueChanged:
         h.value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
         break;
+    case QAccessible::NameChanged:
+        // What a screen reader asking back at once gets.
+        if (QAccessibleInterface* iface = event->accessibleInterface())
+            h.value = iface->text(QAccessible::Name);
+        break;
     default:
         break;
     }

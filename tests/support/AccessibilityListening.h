@@ -14,7 +14,7 @@ struct THeard {
     QObject* object = nullptr;
     int pos = -1, end = -1; // text events: where; a selection: its start and end
     QString removed, inserted;
-    QVariant value; // a value change: the new value
+    QVariant value; // a value change: the new value; a name change: the name then
 };
 
 class TListening {

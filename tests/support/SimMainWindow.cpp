@@ -1,8 +1,8 @@
 #include "tests/support/SimMainWindow.h"
 
 #include "app/Globals.h"
+#include "display/MainDisplay.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 
 #include <QLabel>

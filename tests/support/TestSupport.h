@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ private:
     std::string FPath;
     std::string FOldCwd;
 };
+
+// Sizes, places and rectangles as numbers in failure messages.
+class QPoint;
+class QRect;
+class QSize;
+void PrintTo(const QPoint& p, std::ostream* os);
+void PrintTo(const QSize& s, std::ostream* os);
+void PrintTo(const QRect& r, std::ostream* os);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -102,6 +102,44 @@ TEST(DecimateTest, WidthAndViewEdges) {
     EXPECT_EQ(wide.back(), Col(1, 9, 9, 9, 9));
 }
 
+// Views whose length is no multiple of the width: column c holds the times t with
+// floor((t - from) * width / length) == c, so its edges fall between whole column lengths.
+TEST(DecimateTest, ColumnEdgesOfAViewThatDoesNotDivideEvenly) {
+    const struct {
+        int64_t from, length;
+        int width;
+    } views[] = {{0, 10, 3},
+                 {0, 7, 5},
+                 {5000, 999, 4},
+                 {1700000000123, 1000, 7},
+                 {1700000000123, 60000, 701},
+                 {-400, 1000, 333}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(std::to_string(v.length) + " ms in " + std::to_string(v.width));
+        // A reading every millisecond, in time order as the ring holds them; its value is its
+        // offset into the view.
+        std::vector<TTrendSample> samples;
+        std::vector<TTrendColumn> expected(size_t(v.width));
+        for (int64_t o = 0; o < v.length; ++o) {
+            samples.push_back(V(v.from + o, int32_t(o)));
+            TTrendColumn& col = expected[size_t(o * v.width / v.length)];
+            if (col.count == 0)
+                col.min = col.first = int32_t(o);
+            col.max = col.last = int32_t(o);
+            ++col.count;
+        }
+        const std::vector<TTrendColumn> got =
+            Decimate(samples, {v.from, v.from + v.length}, v.width);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t c = 0; c < got.size(); ++c)
+            EXPECT_EQ(got[c], expected[c]) << "column " << c;
+    }
+    // The smallest case by hand: 10 ms in 3 columns are 0..3, 4..6 and 7..9.
+    EXPECT_EQ(
+        Decimate({V(3, 3), V(4, 4), V(6, 6), V(7, 7)}, {0, 10}, 3),
+        (std::vector<TTrendColumn>{Col(1, 3, 3, 3, 3), Col(2, 4, 6, 4, 6), Col(1, 7, 7, 7, 7)}));
+}
+
 struct TRunsCase {
     std::string name;
     std::vector<TTrendColumn> columns;

@@ -1,5 +1,7 @@
 // The trend window's exports into real files, and its place in the settings file.
 #include "platform/IniFile.h"
+#include "platform/WindowPlace.h"
+#include "recording/RecordFormat.h"
 #include "tests/support/TestSupport.h"
 #include "tests/trend/TrendReadings.h"
 #include "trend/Trend.h"
@@ -9,8 +11,11 @@
 #include <QComboBox>
 #include <QImage>
 #include <QImageReader>
+#include <QScreen>
+#include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 class TrendExportTest : public ::testing::Test {
@@ -82,6 +87,25 @@ TEST_F(TrendExportTest, CsvHoldsTheVisibleReadingsOnly) {
               "no connection,10,0\n");
 }
 
+TEST_F(TrendExportTest, CsvTakesTheViewsStartButNotItsEnd) {
+    // The view is [from, to): a reading at its end is the first of the next view.
+    TTrendRing ring;
+    for (const auto& [ms, raw] : {std::pair<int64_t, int16_t>{T0 - 1, 1},
+                                  {T0, 2},
+                                  {T0 + 999, 3},
+                                  {T0 + 1000, 4},
+                                  {T0 + 1001, 5}})
+        ring.Push(MakeReading(ms, raw));
+    EXPECT_EQ(TrendCsv(ring, {T0, T0 + 1000}, TCsvFormat()),
+              "time,raw,volts,text,state,distance,mode\n"
+              "2026-12-22T14:05:09.123+01:00,2,20,20V,value,10,0\n"
+              "2026-12-22T14:05:10.122+01:00,3,30,30V,value,10,0\n");
+    // One millisecond wider at the end takes that reading too.
+    EXPECT_NE(TrendCsv(ring, {T0, T0 + 1001}, TCsvFormat()).find(",4,40,40V,"), std::string::npos);
+    EXPECT_EQ(TrendCsv(ring, {T0 + 1002, T0 + 2000}, TCsvFormat()),
+              "time,raw,volts,text,state,distance,mode\n");
+}
+
 TEST_F(TrendExportTest, AFileThatCannotBeWrittenIsReportedByName) {
     Stream.Emit(MakeReading(T0, 1));
     const std::string path = Dir.File("missing/plot.png");
@@ -127,5 +151,54 @@ TEST_F(TrendExportTest, UnusableSettingsGiveTheDefaults) {
     other.Show();
     EXPECT_EQ(other.Window()->SpanSeconds(), 600);
     EXPECT_EQ(other.Window()->size(), QSize(720, 360));
+}
+
+TEST_F(TrendExportTest, SavedPlacesAreFittedToTheScreenAndWrittenBackFitted) {
+    const QRect area = Window()->screen()->availableGeometry();
+    ASSERT_GE(area.width(), 500);
+    ASSERT_GE(area.height(), 350);
+    const QSize least = Window()->minimumSizeHint();
+    ASSERT_LE(least.width(), 500);
+    ASSERT_LE(least.height(), 300);
+    const struct {
+        const char* name;
+        TSavedPlace saved;
+        QRect expected;
+    } cases[] = {
+        {"larger than any screen", {100000, 100000, 16777215, 16777215}, area},
+        {"everything INT_MAX", {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, area},
+        {"INT_MIN place, INT_MAX size", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, area},
+        {"off every screen", {-90000, -90000, 500, 300}, {area.topLeft(), QSize(500, 300)}},
+        {"over the right and bottom edge",
+         {area.right() - 99, area.bottom() - 99, 500, 300},
+         {area.right() + 1 - 500, area.bottom() + 1 - 300, 500, 300}},
+        {"smaller than the window can be",
+         {area.left() + 10, area.top() + 10, 1, 1},
+         {area.topLeft() + QPoint(10, 10), least}},
+        {"inside: as saved",
+         {area.left() + 40, area.top() + 50, 500, 300},
+         {area.left() + 40, area.top() + 50, 500, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string ini = Dir.File(std::string(c.name) + ".ini");
+        WriteFileBytes(ini, "[TREND]\nLEFT=" + std::to_string(c.saved.left) +
+                                "\nTOP=" + std::to_string(c.saved.top) +
+                                "\nWIDTH=" + std::to_string(c.saved.width) +
+                                "\nHEIGHT=" + std::to_string(c.saved.height) + "\n");
+        TTrend other(&Main, Stream,
+                     {[] { return TTrendUnit::Volts; }, [] { return std::nullopt; }, ini});
+        other.Show();
+        Pump(20);
+        TTrendWindow* w = other.Window();
+        EXPECT_EQ(w->pos(), c.expected.topLeft());
+        EXPECT_EQ(w->size(), c.expected.size());
+        other.Close();
+        const TIniFile file(ini);
+        EXPECT_EQ(file.ReadInteger("TREND", "LEFT", -1), c.expected.left());
+        EXPECT_EQ(file.ReadInteger("TREND", "TOP", -1), c.expected.top());
+        EXPECT_EQ(file.ReadInteger("TREND", "WIDTH", -1), c.expected.width());
+        EXPECT_EQ(file.ReadInteger("TREND", "HEIGHT", -1), c.expected.height());
+    }
 }
 } // namespace

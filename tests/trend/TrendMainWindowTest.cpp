@@ -1,10 +1,10 @@
 // The trend window in the program against the simulator: its menu item, limit lines that
 // follow a Monitor setup, its place stored at close, and polling and the log left alone.
 #include "dialogs/MsetupDlg.h"
+#include "display/MainDisplay.h"
 #include "log/LogForm.h"
 #include "platform/IniFile.h"
 #include "platform/Timer.h"
-#include "sensor/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "tests/dialogs/SetupFixture.h"
@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <set>
@@ -158,5 +159,39 @@ TEST_F(TrendMainWindowTest, ThePlaceIsStoredWhenTheProgramCloses) {
     EXPECT_EQ(file.ReadInteger("TREND", "SPAN", 0), 60);
     EXPECT_EQ(file.ReadString("TREND", "LEFT", ""), std::to_string(trend->pos().x()));
     EXPECT_EQ(file.ReadString("RS", "CH", ""), port);
+}
+
+// A settings file with a place far beyond the screen, then the trend opened and the program
+// closed as the operator does: the window is at most the screen's work area, and that is what
+// the file gets back.
+void OpenAndCloseWithSavedPlace(TSimMainWindow& w, const std::string (&values)[4]) {
+    const std::string ini = w.Dir().File("QyxCnt.ini");
+    const std::string port = TIniFile(ini).ReadString("RS", "CH", "");
+    const char* const keys[] = {"LEFT", "TOP", "WIDTH", "HEIGHT"};
+    {
+        TIniFile file(ini);
+        for (int i = 0; i < 4; ++i)
+            file.WriteString("TREND", keys[i], values[i]);
+    }
+    w.Form().Trend1->trigger();
+    TTrendWindow* trend = w.Form().Trend->Window();
+    ASSERT_NE(trend, nullptr);
+    const QRect area = trend->screen()->availableGeometry();
+    EXPECT_EQ(trend->size(), area.size());
+    EXPECT_EQ(trend->pos(), area.topLeft());
+    w.Close();
+    const TIniFile file(ini);
+    const int expected[] = {area.left(), area.top(), area.width(), area.height()};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(file.ReadInteger("TREND", keys[i], -1), expected[i]) << keys[i];
+    EXPECT_EQ(file.ReadString("RS", "CH", ""), port);
+}
+
+TEST_F(TrendMainWindowTest, ASavedSizeBeyondTheScreenOpensAtTheScreensSize) {
+    OpenAndCloseWithSavedPlace(*W, {"100000", "100000", "16777215", "16777215"});
+}
+
+TEST_F(TrendMainWindowTest, ASavedPlaceAtTheIntegersEndOpensAtTheScreensSize) {
+    OpenAndCloseWithSavedPlace(*W, {"2147483647", "2147483647", "2147483647", "2147483647"});
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -148,6 +149,38 @@ TEST_F(TrendPlotTest, PauseKeepsTheViewAndTheNewReadings) {
     EXPECT_EQ(Window()->PauseBtn->text(), "Pause");
     EXPECT_EQ(Plot()->View().to, T0 + 2901);
     EXPECT_EQ(Values(Plot()->Data()), 30);
+}
+
+TEST_F(TrendPlotTest, AReadingAfterAPaintShowsAtTheNextPaint) {
+    Window()->SetSpanSeconds(60);
+    for (int i = 0; i < 10; ++i)
+        Emit(T0 + i * 1000, 5);
+    // Panned ahead: the view holds times of readings still to come and does not move, so only
+    // the new reading can tell the plot that its columns are old.
+    Plot()->PanBy(30000);
+    const TTimeView view = Plot()->View();
+    const QRect area = Plot()->PlotArea();
+    const int64_t at = T0 + 20000;
+    ASSERT_LT(at, view.to);
+    const int column = int((at - view.from) * area.width() / view.Length());
+    const auto lineAtColumn = [&](const QImage& image) {
+        for (int x = area.left() + column - 1; x <= area.left() + column + 1; ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                if (image.pixelColor(x, y) == QColor(0x10, 0x40, 0xC0))
+                    return true;
+        return false;
+    };
+    const QImage before = Plot()->grab().toImage();
+    EXPECT_EQ(Values(Plot()->Data()), 10);
+    EXPECT_FALSE(lineAtColumn(before));
+
+    Emit(at, 25);
+    EXPECT_EQ(Plot()->View(), view);
+    const QImage after = Plot()->grab().toImage();
+    EXPECT_TRUE(lineAtColumn(after));
+    const TTrendPlotData d = Plot()->Data();
+    EXPECT_EQ(Values(d), 11);
+    EXPECT_EQ(d.columns[size_t(column)].max, 250);
 }
 
 TEST_F(TrendPlotTest, WheelZoomsDragPansResetViewFollowsAgain) {

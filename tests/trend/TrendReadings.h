@@ -1,7 +1,7 @@
 // Readings as the polling cycle hands them on, for feeding the trend in tests.
 #pragma once
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "sensor/Contrast.h"
+#include "display/Contrast.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The main window's display: scale, gauges, limit markers, settings panel and reading label.
 #pragma once
 
-#include "sensor/Reading.h"
+#include "platform/Reading.h"
 #include "sensor/SensorSettings.h"
 
 #include <QFrame>
@@ -39,8 +39,9 @@ public:
     void SetGauges(int16_t value);
     // Each lamp red when its limit is passed, else lime.
     void SetLamps(bool upperPassed, bool lowerPassed);
-    // The port is gone: text ("NO SENSOR") in the reading's size, both gauges empty and both
-    // lamps in the settings panel's colour, so that nothing stale looks live.
+    // The port is gone: text ("NO SENSOR") at 26 points, so that it keeps a margin in the label
+    // as the other reading texts do, both gauges empty and both lamps in the settings panel's
+    // colour, so that nothing stale looks live.
     void ShowNoConnection(const QString& text);
 
     QFrame *Panel1, *Panel2, *Panel3, *Panel8, *Panel9, *Panel4;

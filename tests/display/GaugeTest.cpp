@@ -1,6 +1,8 @@
-// The bar gauge: clamping, the whole-percentage fill, the colours, and repainting only when
-// the percentage changes, and then only the rows that change.
-#include "sensor/CGauge.h"
+// The bar gauge: clamping, the whole-percentage fill, the colours, repainting only when the
+// percentage changes (and then only the rows that change), and what it tells assistive
+// technology about "no reading".
+#include "display/CGauge.h"
+#include "tests/support/AccessibilityListening.h"
 #include "tests/support/ShownPixels.h"
 #include "tests/support/TestSupport.h"
 
@@ -66,6 +68,41 @@ TEST(GaugeTest, RepaintsOnlyWhenThePercentageChanges) {
     g.SetProgress(110); // 20 %
     EXPECT_EQ(g.RepaintCount(), after + 1);
 }
+
+std::vector<QString> Told(const TCGauge& g) {
+    std::vector<QString> told;
+    for (const THeard& h : TListening::Of(QAccessible::ValueChanged, &g))
+        told.push_back(h.value.toString());
+    return told;
+}
+
+size_t DescriptionsTold(const TCGauge& g) {
+    return TListening::Of(QAccessible::DescriptionChanged, &g).size();
+}
+
+TEST(GaugeTest, TellsWhenNoReadingStandsBehindItsFillAndWhenOneDoesAgain) {
+    TCGauge g(nullptr, 0, 550, Qt::red, Qt::white);
+    g.SetProgress(2); // 0 %
+    const TListening listening(&g);
+    if (!listening.Available())
+        GTEST_SKIP() << "Qt's platform headers (qt6-base-private-dev) are needed to turn the "
+                        "platform's accessibility on";
+    g.SetNoValue(0); // still 0 %, but nothing read
+    EXPECT_EQ(Told(g), std::vector<QString>{QStringLiteral("no reading")});
+    EXPECT_EQ(DescriptionsTold(g), 1u);
+    EXPECT_FALSE(g.ShowsReading());
+    g.SetNoValue(0); // nothing new
+    EXPECT_EQ(Told(g).size(), 1u);
+    EXPECT_EQ(DescriptionsTold(g), 1u);
+    // A reading with the same whole percentage under another value still ends "no reading".
+    g.SetProgress(3);
+    EXPECT_EQ(Told(g), (std::vector<QString>{QStringLiteral("no reading"), QStringLiteral("0 %")}));
+    EXPECT_EQ(DescriptionsTold(g), 2u);
+    EXPECT_TRUE(g.ShowsReading());
+    g.SetProgress(4); // the same fill: nothing to tell
+    EXPECT_EQ(Told(g).size(), 2u);
+}
+
 TEST(GaugeTest, WhatTheWindowShowsAfterEachChangeIsTheGaugePaintedWhole) {
     // Only the rows that change colour are repainted, rising and falling, by a little and by a
     // lot, and back to empty.

@@ -1,7 +1,8 @@
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
 #include "comm/DeviceOpen.h"
 #include "comm/DeviceOpenHolders.h"
+#include "comm/ShownName.h"
 
 #include <cerrno>
 #include <grp.h>
@@ -166,5 +167,5 @@ std::string PermissionHint(const std::string& devicePath, const std::string& nam
     return "To use this port, your user must be a member of the group " +
            (group.empty() ? std::string("that owns the device") : "\"" + group + "\"") +
            " (log in again after joining it) or have an access rule for " +
-           (devicePath.empty() ? name : devicePath) + ".";
+           ShownPortName(devicePath.empty() ? name : devicePath) + ".";
 }

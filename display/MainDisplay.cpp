@@ -1,8 +1,8 @@
-#include "sensor/MainDisplay.h"
+#include "display/MainDisplay.h"
 
-#include "sensor/AccessibleFields.h"
-#include "sensor/CGauge.h"
-#include "sensor/Contrast.h"
+#include "display/AccessibleFields.h"
+#include "display/CGauge.h"
+#include "display/Contrast.h"
 
 #include <QMouseEvent>
 
@@ -193,6 +193,8 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     // No state until the first reading lights them.
     LmpPnlH->setAccessibleName(QStringLiteral("Upper limit"));
     LmpPnlL->setAccessibleName(QStringLiteral("Lower limit"));
+    MarkLamp(LmpPnlH);
+    MarkLamp(LmpPnlL);
 }
 
 void TMainDisplay::ShowSettings(const TSensorSettings& s) {
@@ -244,8 +246,9 @@ void TMainDisplay::ShowReading(const QString& text, int pointSize) {
         f.setPointSize(pointSize);
         Label1->setFont(f);
     }
+    // The label tells assistive technology its new name (its text) itself; a value change of a
+    // label is not carried to the desktop's bus.
     Label1->setText(text);
-    NotifyValueChanged(Label1, text);
     emit ReadingShown(text);
 }
 
@@ -262,7 +265,9 @@ void TMainDisplay::SetLamps(bool upperPassed, bool lowerPassed) {
 }
 
 void TMainDisplay::ShowNoConnection(const QString& text) {
-    ShowReading(text, 32);
+    // "NO SENSOR" at a value's 32 points would fill the label edge to edge; at 26 it leaves a
+    // margin between those of "OVER RANGE" at 24 and of the widest value, "-20000V", at 32.
+    ShowReading(text, 26);
     // Zero leaves both gauges white, as before the first reading.
     CGauge1->SetNoValue(0);
     CGauge2->SetNoValue(0);

@@ -1,4 +1,4 @@
-#include "platform/DeviceInfo.h"
+#include "connection/DeviceInfo.h"
 
 #include "comm/TextTrim.h"
 

@@ -1,9 +1,10 @@
-#include "sensor/CGauge.h"
+#include "display/CGauge.h"
 
-#include "sensor/AccessibleFields.h"
+#include "display/AccessibleFields.h"
 
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 TCGauge::TCGauge(QWidget* parent, int minValue, int maxValue, QColor foreColor, QColor backColor)
     : QWidget(parent), FMin(minValue), FMax(maxValue), FProgress(minValue), FFore(foreColor),
@@ -25,40 +26,47 @@ QString TCGauge::ValueText() const {
     return QString::number(PercentDone()) + QStringLiteral(" %");
 }
 
-void TCGauge::SetNoValue(int value) {
-    SetProgress(value);
-    if (FNoValue)
-        return;
-    FNoValue = true;
-    NotifyValueChanged(this, ValueText());
-}
-
-void TCGauge::SetProgress(int value) {
+bool TCGauge::Fill(int value) {
     value = std::clamp(value, FMin, FMax);
-    if (FNoValue) {
-        FNoValue = false;
-        if (value == FProgress)
-            NotifyValueChanged(this, ValueText());
-    }
-    if (value == FProgress)
-        return;
     const int before = PercentDone();
     const int rowsBefore = FilledRows();
     FProgress = value;
-    if (PercentDone() != before) {
-        // Only the rows that change colour.
-        const int rows = FilledRows();
-        if (rows != rowsBefore) {
-            ++FRepaints;
-            const int low = std::min(rows, rowsBefore), high = std::max(rows, rowsBefore);
-            update(QRect(0, height() - high, width(), high - low));
-        }
-        NotifyValueChanged(this, ValueText());
+    if (PercentDone() == before)
+        return false;
+    // Only the rows that change colour.
+    const int rows = FilledRows();
+    if (rows != rowsBefore) {
+        ++FRepaints;
+        const int low = std::min(rows, rowsBefore), high = std::max(rows, rowsBefore);
+        update(QRect(0, height() - high, width(), high - low));
     }
+    return true;
 }
 
 int TCGauge::FilledRows() const {
     return height() * PercentDone() / 100;
+}
+
+void TCGauge::SetNoValue(int value) {
+    const bool refilled = Fill(value);
+    if (FNoValue) {
+        if (refilled)
+            NotifyValueChanged(this, ValueText());
+        return;
+    }
+    FNoValue = true;
+    NotifyDescriptionChanged(this);
+    NotifyValueChanged(this, ValueText());
+}
+
+void TCGauge::SetProgress(int value) {
+    const bool refilled = Fill(value);
+    const bool hadNoValue = std::exchange(FNoValue, false);
+    // From "no reading" to a fill is news even where the fill stays the same.
+    if (hadNoValue)
+        NotifyDescriptionChanged(this);
+    if (refilled || hadNoValue)
+        NotifyValueChanged(this, ValueText());
 }
 
 void TCGauge::paintEvent(QPaintEvent*) {

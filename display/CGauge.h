@@ -19,6 +19,8 @@ public:
     int PercentDone() const;
     // The fill as screen readers say it: "45 %", or "no reading" after SetNoValue.
     QString ValueText() const;
+    // False after SetNoValue, until the next SetProgress.
+    bool ShowsReading() const { return !FNoValue; }
     // Shows the fill of value as SetProgress does, but tells screen readers that no reading
     // stands behind it; the next SetProgress ends that.
     void SetNoValue(int value);
@@ -32,6 +34,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Sets the progress, clamped; repaints and answers true when the whole percentage changed.
+    bool Fill(int value);
+
     int FMin, FMax, FProgress;
     bool FNoValue = false;
     QColor FFore, FBack;

@@ -1,7 +1,7 @@
-#include "platform/PortNames.h"
+#include "connection/PortNames.h"
 
-#include "ScratchDir.h"
 #include "comm/DeviceOpen.h"
+#include "tests/platform/ScratchDir.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "platform/DeviceInfo.h"
+#include "connection/DeviceInfo.h"
 
-#include "ScratchDir.h"
+#include "tests/platform/ScratchDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
