@@ -34,7 +34,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    // Sets the progress, clamped; repaints and answers true when the whole percentage changed.
+    // Sets the progress, clamped; answers true when the whole percentage changed, and repaints
+    // the rows that change colour.
     bool Fill(int value);
 
     int FMin, FMax, FProgress;

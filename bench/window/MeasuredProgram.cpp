@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "bench/BenchLoop.h"
+#include "connection/PortConnection.h"
 #include "dialogs/DisplaySetup.h"
 #include "dialogs/HsetupDlg.h"
 #include "log/MeasurementLog.h"
@@ -48,8 +49,10 @@ struct TCounts {
 // closing questions the window would ask.
 class TReporter {
 public:
-    TReporter(const TMeasureOptions& options, std::function<TCounts()> counts)
-        : FOptions(options), FCounts(std::move(counts)) {}
+    // beforeExit: what must be given back before the process leaves (the port).
+    TReporter(const TMeasureOptions& options, std::function<TCounts()> counts,
+              std::function<void()> beforeExit = {})
+        : FOptions(options), FCounts(std::move(counts)), FBeforeExit(std::move(beforeExit)) {}
 
     // The program has settled: the warm-up starts.
     void Begin() {
@@ -62,6 +65,8 @@ public:
                 FSamples.start(std::max(1, FOptions.everySeconds) * 1000);
             QTimer::singleShot(FOptions.seconds * 1000, [this] {
                 Print("end");
+                if (FBeforeExit)
+                    FBeforeExit();
                 std::_Exit(0);
             });
         });
@@ -79,6 +84,7 @@ private:
 
     TMeasureOptions FOptions;
     std::function<TCounts()> FCounts;
+    std::function<void()> FBeforeExit;
     QElapsedTimer FClock;
     double FCpuStart = 0;
     QTimer FSamples;
@@ -107,16 +113,19 @@ int RunWindow(QApplication& app, const TMeasureOptions& options) {
     QTimer settled;
     return RunProgram(app, lockDir.toStdString(), [&](TMainForm& form) {
         form.Readings().Listen([&](const TReading&) { ++readings; });
-        reporter = std::make_unique<TReporter>(options, [&] {
-            const TLogText& text = form.Log->Form()->Memo1->Text();
-            // The log's contents: its characters and the start of each line.
-            const long long logBytes =
-                text.Size() * (text.IsWide() ? 2 : 1) + text.LineCount() * qint64(sizeof(qint64));
-            const TTrendRing& trend = form.Trend->Ring();
-            const long long ring = qint64(trend.Size() * sizeof(TTrendPoint));
-            return TCounts{readings, text.LineCount() - 1, ring, qint64(trend.Contexts()),
-                           logBytes};
-        });
+        reporter = std::make_unique<TReporter>(
+            options,
+            [&] {
+                const TLogText& text = form.Log->Form()->Memo1->Text();
+                // The log's contents: its characters and the start of each line.
+                const long long logBytes = text.Size() * (text.IsWide() ? 2 : 1) +
+                                           text.LineCount() * qint64(sizeof(qint64));
+                const TTrendRing& trend = form.Trend->Ring();
+                const long long ring = qint64(trend.Size() * sizeof(TTrendPoint));
+                return TCounts{readings, text.LineCount() - 1, ring, qint64(trend.Contexts()),
+                               logBytes};
+            },
+            [&] { form.Connection->Close(); });
         settled.callOnTimeout([&] {
             if (!form.Polling->SettingsRead())
                 return;
