@@ -6,7 +6,11 @@ int64_t ToMs(TReading::Clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-TTrendRing::TTrendRing(size_t capacity) : FCapacity(std::max<size_t>(capacity, 1)) {}
+TTrendRing::TTrendRing(size_t capacity) : FCapacity(std::max<size_t>(capacity, 1)) {
+    // Taken whole at once: the pages are the system's until a point is written to them, and the
+    // ring never copies itself into a block twice the size, leaving the old one behind as a hole.
+    FPoints.reserve(FCapacity);
+}
 
 void TTrendRing::Push(const TReading& reading) {
     TTrendPoint p;
