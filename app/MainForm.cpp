@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "alarm/Alarms.h"
 #include "app/About.h"
 #include "app/Globals.h"
 #include "app/MainMenu.h"
@@ -157,6 +158,17 @@ void TMainForm::CreateDialogs() {
                     ChgDataToV(Settings.FLowerLimit, Settings.FDistance, Settings.FOperationMode)};
             },
             SettingsFilePath()});
+    Alarms = std::make_unique<TAlarms>(
+        this, Readings(),
+        TAlarmSources{
+            [this]() -> std::optional<TSensorSettings> {
+                if (!Polling->SettingsRead())
+                    return std::nullopt;
+                return Settings;
+            },
+            [this] { return Polling->DisplayForm() != 0; },
+            [this] { return QString::fromStdString(ShownPortName(Connection->PortName())); },
+            SettingsFilePath()});
     FntSetDlg = new TFntSetDlg(this);
     ColSetDlg = new TColSetDlg(this);
     FntSetDlg->PollingTimer = Timer2;
@@ -245,6 +257,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         Recording->Finish();
     if (Trend)
         Trend->Close();
+    if (Alarms)
+        Alarms->Close();
     event->accept();
     emit Closed();
 }
@@ -275,6 +289,12 @@ void TMainForm::Close1Click() {
 }
 void TMainForm::Trend1Click() {
     Trend->Show();
+}
+void TMainForm::Alarms1Click() {
+    Alarms->ShowList();
+}
+void TMainForm::AlarmSetup1Click() {
+    Alarms->ShowSetup();
 }
 
 // A setup requested while another one runs is ignored (SetupGate).

@@ -12,7 +12,9 @@ TTrendRing::TTrendRing(size_t capacity) : FCapacity(std::max<size_t>(capacity, 1
     FPoints.reserve(FCapacity);
 }
 
-void TTrendRing::Push(const TReading& reading) {
+static_assert(sizeof(TTrendPoint) == 24, "a point fills its 24 bytes, no more");
+
+void TTrendRing::Push(const TReading& reading, TLimitJudgement judged) {
     TTrendPoint p;
     p.ms = ToMs(reading.time);
     p.volts = reading.volts;
@@ -20,6 +22,7 @@ void TTrendRing::Push(const TReading& reading) {
     p.shown = reading.shown;
     p.state = uint8_t(reading.state);
     p.context = ContextOf(reading);
+    p.judged = judged;
     ++FPushed;
     if (FPoints.size() < FCapacity) {
         FPoints.push_back(p);

@@ -13,6 +13,9 @@
 
 enum class TTrendUnit { Volts, Raw };
 
+// A value against the sensor's limits in force when it was read.
+enum class TLimitJudgement : uint8_t { Unknown, Within, Beyond };
+
 // One reading in 24 bytes: the text, distance and mode change rarely and are shared.
 struct TTrendPoint {
     int64_t ms = 0; // reading time, milliseconds since the epoch
@@ -21,6 +24,7 @@ struct TTrendPoint {
     int16_t raw = 0;
     int16_t shown = 0;
     uint8_t state = 0; // TReadingState
+    TLimitJudgement judged = TLimitJudgement::Unknown;
 
     bool IsValue() const { return state == uint8_t(TReadingState::Value); }
     int32_t Value(TTrendUnit unit) const { return unit == TTrendUnit::Volts ? volts : raw; }
@@ -31,7 +35,7 @@ public:
     static constexpr size_t DefaultCapacity = 1000000;
     explicit TTrendRing(size_t capacity = DefaultCapacity);
 
-    void Push(const TReading& reading);
+    void Push(const TReading& reading, TLimitJudgement judged = TLimitJudgement::Unknown);
     void Clear();
 
     size_t Size() const { return FPoints.size(); }

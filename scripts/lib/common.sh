@@ -7,6 +7,10 @@ BUILD="${QYX_BUILD_DIR:-$ROOT/build}"
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
                 libgl-dev libudev-dev libsystemd-dev)
 RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1 libsystemd0)
+# The limit alarms: Qt D-Bus (in qt6-base-dev) for the desktop's notifications, libcanberra for
+# their sound.
+BUILD_PACKAGES+=(libcanberra-dev)
+RUNTIME_PACKAGES+=(libqt6dbus6 libcanberra0)
 # ... and what only the tests need (the locales for the multibyte tests, Python for the
 # recorder's tests, which read its output with Python's csv and json modules, Qt's platform
 # headers to switch accessibility on where no screen reader does it, and an X server, a session

@@ -83,13 +83,14 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
     QStringList log;
     for (QAction* a : f.L1->actions())
         log << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(log, QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
-                                "Record to file...", "Stop recording", "-", "Trend"}));
+    EXPECT_EQ(log,
+              QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
+                           "Record to file...", "Stop recording", "-", "Alarms...", "-", "Trend"}));
     QStringList setup;
     for (QAction* a : f.S1->actions())
         setup << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(setup, QStringList({"Communication setup", "Monitor setup", "Display setup", "-",
-                                  "Clear Hold-data"}));
+                                  "Clear Hold-data", "-", "Alarms..."}));
 }
 
 TEST_F(MainWindowLayoutTest, DisplayElementsAtStart) {
@@ -172,11 +173,23 @@ TEST_F(MainWindowLayoutTest, TheDesignerNamesAreTheObjectNames) {
         QObject* part;
         const char* name;
     } named[] = {
-        {d.Label1, &d, "Label1"},   {d.CGauge1, &d, "CGauge1"}, {d.CGauge2, &d, "CGauge2"},
-        {d.LmpPnlH, &d, "LmpPnlH"}, {d.LmpPnlL, &d, "LmpPnlL"}, {d.GroupBox3, &d, "GroupBox3"},
-        {d.Panel5, &d, "Panel5"},   {d.Image2, &d, "Image2"},   {f.N5, menu, "N5"},
-        {f.N6, menu, "N6"},         {f.Show2, menu, "Show2"},   {f.N12, menu, "N12"},
-        {f.Q1, menu, "Q1"},         {f.Trend1, menu, "Trend1"}, {f.Help1, menu, "Help1"},
+        {d.Label1, &d, "Label1"},
+        {d.CGauge1, &d, "CGauge1"},
+        {d.CGauge2, &d, "CGauge2"},
+        {d.LmpPnlH, &d, "LmpPnlH"},
+        {d.LmpPnlL, &d, "LmpPnlL"},
+        {d.GroupBox3, &d, "GroupBox3"},
+        {d.Panel5, &d, "Panel5"},
+        {d.Image2, &d, "Image2"},
+        {f.N5, menu, "N5"},
+        {f.N6, menu, "N6"},
+        {f.Show2, menu, "Show2"},
+        {f.N12, menu, "N12"},
+        {f.Q1, menu, "Q1"},
+        {f.Trend1, menu, "Trend1"},
+        {f.Help1, menu, "Help1"},
+        {f.Alarms1, menu, "Alarms1"},
+        {f.AlarmSetup1, menu, "AlarmSetup1"},
     };
     for (const auto& n : named) {
         EXPECT_EQ(n.object->objectName(), QLatin1String(n.name));
