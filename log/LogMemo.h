@@ -109,8 +109,8 @@ private:
     void Relayout();
     void EnsureCaretVisible();
 
-    // Painting only what a change altered: the view as it was before a change from line
-    // changed on (the caret's place only when it stands above that line) ...
+    // Painting only what a change altered (LogMemoRepaint.cpp): the view as it was before a
+    // change from line changed on (the caret's place only when it stands above that line) ...
     struct TShown {
         qint64 topLine;
         qreal topOffset;
