@@ -9,6 +9,7 @@
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
 #include "sensor/PollingCycle.h"
+#include "tests/support/MainFormParts.h"
 #include "trend/Trend.h"
 
 #include <QApplication>
@@ -116,24 +117,24 @@ int RunWindow(QApplication& app, const TMeasureOptions& options) {
         reporter = std::make_unique<TReporter>(
             options,
             [&] {
-                const TLogText& text = form.Log->Form()->Memo1->Text();
+                const TLogText& text = Parts(form).Log->Form()->Memo1->Text();
                 // The log's contents: its characters and the start of each line.
                 const long long logBytes = text.Size() * (text.IsWide() ? 2 : 1) +
                                            text.LineCount() * qint64(sizeof(qint64));
-                const TTrendRing& trend = form.Trend->Ring();
+                const TTrendRing& trend = Parts(form).Trend->Ring();
                 const long long ring = qint64(trend.Size() * sizeof(TTrendPoint));
                 return TCounts{readings, text.LineCount() - 1, ring, qint64(trend.Contexts()),
                                logBytes};
             },
-            [&] { form.Connection->Close(); });
+            [&] { Parts(form).Connection->Close(); });
         settled.callOnTimeout([&] {
-            if (!form.Polling->SettingsRead())
+            if (!Parts(form).Polling->SettingsRead())
                 return;
             settled.stop();
             if (options.what == TMeasured::WindowLogging) {
                 // The shortest period the Display setup accepts.
-                form.Timer1->SetInterval(THsetupDlg::MinLogInterval -
-                                         TDisplaySetup::LogPeriodAllowance);
+                Parts(form).Timer1->SetInterval(THsetupDlg::MinLogInterval -
+                                                TDisplaySetup::LogPeriodAllowance);
                 form.N3Click();
             }
             reporter->Begin();

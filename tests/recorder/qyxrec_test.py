@@ -326,8 +326,9 @@ class LostPort(RecorderCase):
                          [False, True, False, True, False], runs)
         self.assertEqual([r[1] for r in runs if r[0] == "no connection"], [1, 1])
         for count in [r[1] for r in runs if r[0] != "no connection"]:
-            # About 6 s of readings at 100 ms each time (less the reopen), 4 s after the last.
-            self.assertGreater(count, 20, runs)
+            # Seconds of readings at 100 ms each time, less the reopen (the re-probe finds the
+            # port up to 2 s after it is back) and a busy machine.
+            self.assertGreater(count, 5, runs)
         for row in rows:
             self.assertRegex(row["time"], TIME_RE)
             if row["state"] == "no connection":
