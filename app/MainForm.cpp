@@ -79,6 +79,13 @@ TMainForm::TMainForm(QWidget* parent, TStartOptions options)
     setup.places = FOptions.places;
     setup.monitor = [] { return OpenUdevTtyMonitor(); };
     FSession = std::make_unique<TSensorSession>(std::move(comm), DebugMode, std::move(setup));
+    // The session's timers (Timer2 polling, Timer3 countdown, Timer4 hand-off) and the serial
+    // component's receive event run through the window's handlers.
+    FSession->PollingTimer().OnTimer = [this] { Timer2Timer(); };
+    FSession->CountdownTimer().OnTimer = [this] { Timer3Timer(); };
+    FSession->HandOffTimer()->OnTimer = [this] { Timer4Timer(); };
+    FSession->Transport().SetReceiveHandler(
+        [this](char* buffer, uint32_t size) { Comm1CommReceive(buffer, size); });
     FSession->SetNoReplyHandler(ShowNoReplyBox);
     FSession->SetSettingsReadHandler(
         [this](const TSensorSettings& s) { Display->ShowSettings(s); });
@@ -337,6 +344,18 @@ void TMainForm::GroupBox3DblClick() {
 }
 void TMainForm::Timer1Timer() {
     Log->LogTick();
+}
+void TMainForm::Timer2Timer() {
+    FSession->Tick();
+}
+void TMainForm::Timer3Timer() {
+    FSession->CountDown();
+}
+void TMainForm::Timer4Timer() {
+    FSession->HandOff();
+}
+void TMainForm::Comm1CommReceive(char* buffer, uint32_t size) {
+    FSession->Receive(buffer, size);
 }
 
 void TMainForm::RecordFile1Click() {
