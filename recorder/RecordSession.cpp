@@ -3,10 +3,11 @@
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
 #include "connection/PortNames.h"
+#include "mqtt/MqttPublisher.h"
 #include "platform/CrossThreadCall.h"
 #include "platform/Timer.h"
 #include "recorder/ConsoleLog.h"
-#include "recorder/JsonlFormat.h"
+#include "recording/JsonlFormat.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/Protocol.h"
 #include "sensor/SensorLink.h"
@@ -47,12 +48,14 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     output.path = FOptions.out;
     output.truncate = FOptions.truncate;
     output.service = FOptions.service;
-    FOutput = std::make_unique<TRecordOutput>(
-        output, std::move(format),
-        [](TPriority priority, const std::string& text) { ConsoleLine(priority, text); });
+    if (!FOptions.out.empty()) {
+        FOutput = std::make_unique<TRecordOutput>(
+            output, std::move(format),
+            [](TPriority priority, const std::string& text) { ConsoleLine(priority, text); });
+        FOutput->SetMayWait([this] { return MayWaitForReader(); });
+    }
     FOutputTimer = new TTimer(this, 1000, false);
     FOutputTimer->OnTimer = [this] { OutputTick(); };
-    FOutput->SetMayWait([this] { return MayWaitForReader(); });
     FReaderTimer = new QTimer(this);
     FReaderTimer->setInterval(ReaderRetryMs);
     connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
@@ -80,6 +83,11 @@ TRecordSession::TRecordSession(TRecorderOptions options,
                                                std::function<void(const TSensorSettings&)>{});
     // Nothing here needs the event loop between the characters of a line.
     FPolling->SetBeforeEachChar({});
+    // The spool first: a reading in the file is in the spool too, whenever the run is killed.
+    FReadings.Listen([this](const TReading& r) {
+        if (FMqtt)
+            FMqtt->TakeReading(r);
+    });
     FReadings.Listen([this](const TReading& r) { TakeReading(r); });
 }
 
@@ -89,6 +97,8 @@ TRecordSession::~TRecordSession() {
 }
 
 void TRecordSession::Start() {
+    if (!OpenBroker())
+        return;
     TryOutput();
     if (!FReaderTimer->isActive())
         return;
@@ -108,9 +118,29 @@ bool TRecordSession::MayWaitForReader() const {
            std::chrono::steady_clock::now() < FDeadline;
 }
 
+bool TRecordSession::OpenBroker() {
+    if (!FOptions.mqtt.Enabled())
+        return true;
+    try {
+        FMqtt = std::make_unique<TMqttPublisher>(
+            MakeMqttSetup(FOptions.mqtt, FOptions.port),
+            [](TMqttNote note, const std::string& line) {
+                ConsoleLine(note == TMqttNote::Info ? TPriority::Info : TPriority::Warning, line);
+            });
+    } catch (const std::runtime_error& e) {
+        Stop(1, e.what());
+        return false;
+    }
+    FMqtt->OnRefused = [this](const std::string& message) { Stop(1, message); };
+    FMqtt->Start();
+    return true;
+}
+
 void TRecordSession::TryOutput() {
     if (FStopping)
         return;
+    if (!FOutput)
+        return StartRecording();
     std::string message;
     switch (FOutput->OpenTarget(&message)) {
     case TOutputTarget::TState::NoReader:
@@ -149,6 +179,8 @@ void TRecordSession::StartRecording() {
         // The reading passes read data lines only while the settings say output is on.
         FSettings.FDataOutput = 1;
         FTicking = true;
+        if (FMqtt)
+            FMqtt->SettingsRead(FSettings);
         FPollingTimer->SetEnabled(true);
         FNotify.Ready("recording " + PortName() + ": 0 rows");
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
@@ -165,6 +197,8 @@ void TRecordSession::StartRecording() {
 }
 
 bool TRecordSession::BeginOutput() {
+    if (!FOutput)
+        return true;
     // Emptied only now that the port is open: a port that fails leaves an old file as it was.
     std::string message;
     const bool begun = FOutput->Begin(&message);
@@ -256,6 +290,8 @@ void TRecordSession::ReportNoReply() {
 }
 
 void TRecordSession::TakeReading(const TReading& reading) {
+    if (!FOutput)
+        return;
     std::string message;
     if (FOutput->Take(reading, &message))
         return OutputChanged();
@@ -267,6 +303,8 @@ void TRecordSession::TakeReading(const TReading& reading) {
 }
 
 void TRecordSession::OutputTick() {
+    if (!FOutput)
+        return;
     std::string message;
     if (!FOutput->Tick(&message))
         return Stop(1, message);
@@ -274,13 +312,15 @@ void TRecordSession::OutputTick() {
 }
 
 void TRecordSession::ReopenOutput() {
-    if (FStopping)
+    if (FStopping || !FOutput)
         return;
     FOutput->Reopen();
     OutputChanged();
 }
 
 void TRecordSession::OutputChanged() {
+    if (!FOutput)
+        return;
     FOutputTimer->SetEnabled(FOutput->WantsTicks() && !FStopping);
     // What `systemctl status` shows: the rows now and then, a failure at once.
     const bool failing = FOutput->Failing();
@@ -304,6 +344,8 @@ void TRecordSession::ConnectionChanged(TConnectionState state) {
     r.distance = FSettings.FDistance;
     r.mode = FSettings.FOperationMode;
     FReadings.Emit(r);
+    if (FMqtt)
+        FMqtt->PortLost();
     FDataOutputNow = FDataOutputFound; // nobody left to tell otherwise
     Stop(1, "the connection to " + PortName() + " was lost");
 }
@@ -336,11 +378,13 @@ void TRecordSession::Finish() {
         SendDataOutput(FDataOutputFound);
     }
     std::string message;
-    if (!FOutput->Close(&message) && FStatus == 0) {
+    if (FOutput && !FOutput->Close(&message) && FStatus == 0) {
         FStatus = 1;
         FMessage = message;
     }
     FConnection->Close();
     FPortOpen = false;
+    if (FMqtt)
+        FMqtt->Close();
     FFinished(FStatus, FMessage);
 }

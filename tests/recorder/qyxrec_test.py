@@ -409,7 +409,9 @@ class Refusals(RecorderCase):
 
 class Documentation(RecorderCase):
     OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version",
-               "--truncate", "--service", "--config", "--config-if-present"]
+               "--truncate", "--service", "--config", "--config-if-present", "--mqtt",
+               "--mqtt-topic", "--mqtt-client-id", "--mqtt-user", "--mqtt-password-file",
+               "--mqtt-cafile", "--mqtt-cert", "--mqtt-key", "--mqtt-spool", "--mqtt-spool-max"]
 
     def test_help_and_man_page_document_every_option(self):
         result = self.run_rec("--help")
