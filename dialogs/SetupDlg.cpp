@@ -9,12 +9,12 @@
 #include <QPushButton>
 
 TSetupDlg::TSetupDlg(QWidget* parent)
-    : TFixedDialog(QStringLiteral(" QYX communication setup"), 258, 152, parent) {
+    : TFixedDialog(tr(" QYX communication setup"), 258, 152, parent) {
     Bevel1 = new QFrame(this);
     Bevel1->setGeometry(16, 20, 225, 65);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
-    Label2 = PlaceLabel(QStringLiteral("Port No."), 44, 48, this);
+    Label2 = PlaceLabel(tr("Port No."), 44, 48, this);
     Label2->resize(44, 15);
 
     QStringList ports;

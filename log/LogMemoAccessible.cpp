@@ -4,12 +4,20 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <climits>
 #include <tuple>
+
+namespace {
+// The texts of this file, under the catalogues' context "LogMemoAccessible".
+struct TAccessibleTexts {
+    Q_DECLARE_TR_FUNCTIONS(LogMemoAccessible)
+};
+} // namespace
 
 namespace {
 
@@ -78,7 +86,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && Memo().accessibleName().isEmpty())
-            return QStringLiteral("Log");
+            return TAccessibleTexts::tr("Log");
         if (t == QAccessible::Value)
             return Memo().toPlainText();
         return QAccessibleWidget::text(t);
