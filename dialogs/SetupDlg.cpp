@@ -2,6 +2,7 @@
 
 #include "connection/PortNames.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -15,7 +16,8 @@ TSetupDlg::TSetupDlg(QWidget* parent)
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
     Label2 = PlaceLabel(tr("Port No."), 44, 48, this);
-    Label2->resize(44, 15);
+    // 44 px as drawn for "Port No."; wider where a translation needs it (the list starts at 128).
+    Label2->resize(std::max(44, Label2->sizeHint().width()), 15);
 
     QStringList ports;
     for (int n = 1; n <= 8; ++n)

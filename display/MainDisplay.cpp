@@ -169,8 +169,12 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
 
     GroupBox1 = new QGroupBox(TDisplayTexts::tr(" Threshold "), Panel4);
     GroupBox1->setGeometry(12, 28, 173, 57);
-    MakeLabel(GroupBox1, TDisplayTexts::tr("Upper limit"), {36, 18});
-    MakeLabel(GroupBox1, TDisplayTexts::tr("Lower limit"), {36, 37});
+    // A row's name ends before its value field (at 100); a longer translation starts nearer the
+    // lamp (which ends at 28).
+    for (QLabel* row : {MakeLabel(GroupBox1, TDisplayTexts::tr("Upper limit"), {36, 18}),
+                        MakeLabel(GroupBox1, TDisplayTexts::tr("Lower limit"), {36, 37})})
+        if (row->x() + row->width() > 100)
+            row->move(std::max(31, 100 - row->width()), row->y());
     LmpPnlH =
         MakeBlock(GroupBox1, QRect(15, 19, 13, 13), Panel4->palette().color(QPalette::Window));
     LmpPnlL =

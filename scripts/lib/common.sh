@@ -24,6 +24,8 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev googletest locales-all python3 qt6-base
                xvfb dbus-daemon at-spi2-core python3-pyatspi mosquitto mosquitto-clients openssl)
 # The udev daemon, which the device monitor's test starts where it may (root, writable sysfs).
 TEST_PACKAGES+=(udev)
+# A font with Japanese glyphs, for the Japanese window in the layout test.
+TEST_PACKAGES+=(fonts-droid-fallback)
 PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # Building the .deb and checking it (scripts/package, scripts/check-package).
 PACKAGE_TOOLS=(dpkg-dev file)
