@@ -12,9 +12,7 @@ namespace {
 struct TRecordTexts {
     Q_DECLARE_TR_FUNCTIONS(AlarmRecord)
 };
-} // namespace
 
-namespace {
 std::string Iso(int64_t ms) {
     return IsoLocalTime(TReading::Clock::time_point(std::chrono::milliseconds(ms)));
 }

@@ -19,9 +19,7 @@ namespace {
 struct TAlarmTexts {
     Q_DECLARE_TR_FUNCTIONS(TAlarms)
 };
-} // namespace
 
-namespace {
 int64_t MsOf(TReading::Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }

@@ -2,12 +2,12 @@
 
 #include "connection/PortNames.h"
 
-#include <algorithm>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 TSetupDlg::TSetupDlg(QWidget* parent)
     : TFixedDialog(tr(" QYX communication setup"), 258, 152, parent) {

@@ -17,9 +17,6 @@ namespace {
 struct TAccessibleTexts {
     Q_DECLARE_TR_FUNCTIONS(LogMemoAccessible)
 };
-} // namespace
-
-namespace {
 
 // Qt counts text in int; a day's log stays far below that, and a longer one is cut, not wrapped.
 int ToInt(qint64 value) {

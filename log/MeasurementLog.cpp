@@ -20,9 +20,6 @@ namespace {
 struct TLogTexts {
     Q_DECLARE_TR_FUNCTIONS(MeasurementLog)
 };
-} // namespace
-
-namespace {
 
 // The environment that chooses the user's time format.
 std::string TimeLocaleKey() {

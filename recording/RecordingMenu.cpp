@@ -15,9 +15,7 @@ namespace {
 struct TMenuTexts {
     Q_DECLARE_TR_FUNCTIONS(TRecordingMenu)
 };
-} // namespace
 
-namespace {
 QString AskWithDialog(QWidget* parent, const QString& folder) {
     QFileDialog dialog(parent, TMenuTexts::tr("Record to file"), folder,
                        TMenuTexts::tr("CSV files (*.csv);;All files (*)"));

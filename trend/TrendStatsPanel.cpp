@@ -15,9 +15,7 @@ namespace {
 struct TStatsTexts {
     Q_DECLARE_TR_FUNCTIONS(TTrendStatsPanel)
 };
-} // namespace
 
-namespace {
 QString Number(double v, TTrendUnit unit, int decimals) {
     return QString::number(v, 'f', decimals) +
            (unit == TTrendUnit::Volts ? QStringLiteral(" V") : QString());

@@ -28,9 +28,7 @@ namespace {
 struct TTrendTexts {
     Q_DECLARE_TR_FUNCTIONS(TTrendWindow)
 };
-} // namespace
 
-namespace {
 // The same safe replacement as a saved log: a failed write leaves the old file whole.
 void WriteExport(const std::string& path, const std::string& bytes) {
     WriteLogFile(path, QByteArray::fromStdString(bytes));

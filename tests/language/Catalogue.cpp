@@ -1,5 +1,7 @@
 #include "tests/language/Catalogue.h"
 
+#include "language/Language.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -8,7 +10,16 @@ QString CataloguePath(const QString& language) {
 }
 
 QStringList CatalogueLanguages() {
-    return {QStringLiteral("de"), QStringLiteral("ja")};
+    return ShippedLanguages();
+}
+
+std::vector<std::string> TestedLanguages(bool withEnglish) {
+    std::vector<std::string> languages;
+    if (withEnglish)
+        languages.push_back("en");
+    for (const QString& language : ShippedLanguages())
+        languages.push_back(language.toStdString());
+    return languages;
 }
 
 TCatalogue::TCatalogue(const QString& language) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,5 +30,7 @@ private:
 
 // The path of the catalogue in the source tree.
 QString CataloguePath(const QString& language);
-// The languages the tests check: those with a catalogue.
+// The languages the tests check: those the program ships a catalogue for.
 QStringList CatalogueLanguages();
+// The same as test parameters, English ("en") first where asked.
+std::vector<std::string> TestedLanguages(bool withEnglish);

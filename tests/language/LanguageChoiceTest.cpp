@@ -100,8 +100,14 @@ TEST(LanguageChoice, TheDesktopsLanguageOrLangChoosesTheTextsOfEveryCatalogue) {
             const TProbeRun run =
                 RunProbe(c.env, c.lang + QStringList{QStringLiteral("texts"), catalogueLanguage});
             ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-            ASSERT_EQ(run.lines.size(), int(catalogue.Entries().size()) + 1);
+            ASSERT_EQ(run.lines.size(), int(catalogue.Entries().size()) + 2);
             EXPECT_EQ(run.lines[0], QStringLiteral("language=") + QLatin1String(c.chosen));
+            // Qt's own catalogue only beside one of ours: not for French, which Qt has.
+            if (*c.chosen) {
+                EXPECT_NE(run.lines[1], QStringLiteral("qt=Cancel"));
+            } else {
+                EXPECT_EQ(run.lines[1], QStringLiteral("qt=Cancel"));
+            }
             const bool translated = QLatin1String(c.chosen) == catalogueLanguage;
             for (size_t i = 0; i < catalogue.Entries().size(); ++i) {
                 const TCatalogueEntry& e = catalogue.Entries()[i];
@@ -109,7 +115,7 @@ TEST(LanguageChoice, TheDesktopsLanguageOrLangChoosesTheTextsOfEveryCatalogue) {
                 // the source text, byte for byte.
                 if (!translated && *c.chosen)
                     continue;
-                EXPECT_EQ(run.lines[int(i) + 1], Escaped(translated ? e.translation : e.source))
+                EXPECT_EQ(run.lines[int(i) + 2], Escaped(translated ? e.translation : e.source))
                     << "[" << e.context.toStdString() << "] " << e.source.toStdString();
             }
         }

@@ -10,6 +10,7 @@
 #include "dialogs/MsetupDlg.h"
 #include "dialogs/SetupDlg.h"
 #include "language/Language.h"
+#include "tests/language/Catalogue.h"
 #include "tests/support/MainFormParts.h"
 #include "tests/support/TestSupport.h"
 #include "trend/Trend.h"
@@ -86,7 +87,9 @@ int NeededWidth(const QWidget* w) {
         option.initFrom(button);
         option.text = button->text();
         const QSize text(fm.horizontalAdvance(WithoutMnemonic(button->text())), fm.height());
-        return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width();
+        return button->style()
+            ->sizeFromContents(QStyle::CT_PushButton, &option, text, button)
+            .width();
     }
     if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
         return static_cast<const QAbstractButton*>(w)->text().isEmpty() ? 0 : w->sizeHint().width();
@@ -115,7 +118,10 @@ QStringList CutTexts(QWidget* root) {
         if (needed == 0)
             continue;
         if (needed > w->width())
-            cut << QStringLiteral("%1: needs %2 px, has %3").arg(Name(w)).arg(needed).arg(w->width());
+            cut << QStringLiteral("%1: needs %2 px, has %3")
+                       .arg(Name(w))
+                       .arg(needed)
+                       .arg(w->width());
         QWidget* parent = w->parentWidget();
         // Widgets in a layout are placed by it; those placed by hand must stay inside.
         if (parent && !parent->rect().contains(w->geometry()))
@@ -125,8 +131,10 @@ QStringList CutTexts(QWidget* root) {
                        .arg(w->x() + w->width());
         if (!parent || qobject_cast<const QPushButton*>(w))
             continue;
-        for (QWidget* other : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (other == w || !other->isVisibleTo(root) || !(IsControl(other) || NeededWidth(other) > 0 || qobject_cast<const QLabel*>(other)))
+        for (QWidget* other :
+             parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == w || !other->isVisibleTo(root) ||
+                !(IsControl(other) || NeededWidth(other) > 0 || qobject_cast<const QLabel*>(other)))
                 continue;
             if (w->geometry().intersects(other->geometry()))
                 cut << QStringLiteral("%1 runs into %2 (%3 over %4)")
@@ -145,10 +153,10 @@ void ExpectNothingCut(QWidget* window, const char* what) {
     EXPECT_TRUE(cut.isEmpty()) << what << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
 }
 
-class LanguageLayout : public testing::TestWithParam<const char*> {};
+class LanguageLayout : public testing::TestWithParam<std::string> {};
 
 TEST_P(LanguageLayout, NoTextIsCutInAnyDialogOrTheMainWindow) {
-    const QString language = QString::fromLatin1(GetParam());
+    const QString language = QString::fromStdString(GetParam());
     const TInstalledLanguage installed(language);
     ASSERT_EQ(installed.Language(), language == QLatin1String("en") ? QString() : language);
 
@@ -179,6 +187,6 @@ TEST_P(LanguageLayout, NoTextIsCutInAnyDialogOrTheMainWindow) {
     ExpectNothingCut(p.Trend->Window(), "trend window");
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LanguageLayout, testing::Values("en", "de", "ja"));
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageLayout, testing::ValuesIn(TestedLanguages(true)));
 
 } // namespace

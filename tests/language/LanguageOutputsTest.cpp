@@ -18,8 +18,8 @@ struct TOutputs {
 TOutputs Outputs(const TEnv& env, const QStringList& lang) {
     TTempDir dir(false);
     TOutputs out;
-    const TProbeRun run =
-        RunProbe(env, lang + QStringList{QStringLiteral("outputs"), QString::fromStdString(dir.Path())});
+    const TProbeRun run = RunProbe(
+        env, lang + QStringList{QStringLiteral("outputs"), QString::fromStdString(dir.Path())});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     if (!run.lines.isEmpty())
         out.language = run.lines[0];
@@ -49,7 +49,8 @@ TEST(LanguageOutputs, LogAndRecordingAreTheSameBytesInEveryLanguage) {
         // Six lines, each "time reading" with CR LF, the readings as the label showed them.
         const QRegularExpression line(
             QStringLiteral("^[^\\r\\n]+ (0V|-120V|OVER RANGE|- - - |NO SENSOR|4999V)$"));
-        const QStringList lines = QString::fromUtf8(english.log.c_str()).split(QStringLiteral("\r\n"));
+        const QStringList lines =
+            QString::fromUtf8(english.log.c_str()).split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 7) << english.log;
         for (int i = 0; i < 6; ++i)
             EXPECT_TRUE(line.match(lines[i]).hasMatch()) << lines[i].toStdString();

@@ -2,8 +2,8 @@
 // --lang) each case sets, as the real program starts: Qt reads the desktop's language from the
 // environment once per process.
 //   language_probe [--lang CODE] texts LANG   prints "language=X" (X: the language installed,
-//       empty for the source texts), then for each text of the catalogue LANG what the
-//       program shows for it, one a line, with \, line feed and tab escaped
+//       empty for the source texts) and "qt=" with Qt's own Cancel text, then for each text of the
+//       catalogue LANG what the program shows for it, one a line, with \, line feed and tab escaped
 //   language_probe [--lang CODE] outputs DIR  makes a log with the measurement log (its lines
 //       at the time of day, each reading as the label shows it) and saves it as the Save item
 //       does, to DIR/log.txt, and records readings at fixed times to DIR/record.csv
@@ -76,6 +76,9 @@ int main(int argc, char** argv) {
         return 2;
     const QString language = InstallLanguage(app, code);
     std::printf("language=%s\n", language.toUtf8().constData());
+    // One of Qt's own texts (the standard Cancel button): translated only beside ours.
+    std::printf("qt=%s\n",
+                QCoreApplication::translate("QPlatformTheme", "Cancel").toUtf8().constData());
     if (std::strcmp(argv[i], "texts") == 0)
         return Texts(QString::fromLocal8Bit(argv[i + 1]));
     if (std::strcmp(argv[i], "outputs") == 0)

@@ -15,7 +15,6 @@ QProcessEnvironment ProbeEnvironment(const TEnv& env) {
     return e;
 }
 
-
 } // namespace
 
 TProbeRun RunProbe(const TEnv& env, const QStringList& args) {
@@ -42,4 +41,3 @@ QString Escaped(QString text) {
     text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
     return text;
 }
-

@@ -52,10 +52,10 @@ void ExpectTranslated(const TCatalogue& tr, const std::vector<TShown>& texts) {
     }
 }
 
-class TranslatedWindow : public testing::TestWithParam<const char*> {};
+class TranslatedWindow : public testing::TestWithParam<std::string> {};
 
 TEST_P(TranslatedWindow, MenuSetupDialogTransferBoxAndTrendShowTheCataloguesTexts) {
-    const QString language = QString::fromLatin1(GetParam());
+    const QString language = QString::fromStdString(GetParam());
     const TCatalogue tr(language);
     ASSERT_TRUE(tr.Loaded());
     const TInstalledLanguage installed(language);
@@ -71,18 +71,17 @@ TEST_P(TranslatedWindow, MenuSetupDialogTransferBoxAndTrendShowTheCataloguesText
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes.empty(); }, 5000));
     TMainFormParts p(form);
 
-    ExpectTranslated(tr, {
-                             {"Exit", p.Q1->text(), "MainMenu", "E&xit"},
-                             {"Log menu", p.L1->title(), "MainMenu", "&Log"},
-                             {"Setup menu", p.S1->title(), "MainMenu", "&Setup"},
-                             {"Communication setup", p.N5->text(), "MainMenu",
-                              "Communication setup"},
-                             {"Monitor setup", p.N6->text(), "MainMenu", "Monitor setup"},
-                             {"Clear Hold-data", p.N7->text(), "MainMenu", "Clear Hold-data"},
-                             {"Record to file", p.RecordFile1->text(), "MainMenu",
-                              "Record to file..."},
-                             {"Trend item", p.Trend1->text(), "MainMenu", "Trend"},
-                         });
+    ExpectTranslated(tr,
+                     {
+                         {"Exit", p.Q1->text(), "MainMenu", "E&xit"},
+                         {"Log menu", p.L1->title(), "MainMenu", "&Log"},
+                         {"Setup menu", p.S1->title(), "MainMenu", "&Setup"},
+                         {"Communication setup", p.N5->text(), "MainMenu", "Communication setup"},
+                         {"Monitor setup", p.N6->text(), "MainMenu", "Monitor setup"},
+                         {"Clear Hold-data", p.N7->text(), "MainMenu", "Clear Hold-data"},
+                         {"Record to file", p.RecordFile1->text(), "MainMenu", "Record to file..."},
+                         {"Trend item", p.Trend1->text(), "MainMenu", "Trend"},
+                     });
 
     const TMessageRequest& box = boxes.Boxes[0];
     EXPECT_EQ(box.Caption, tr("StartupPort", "Transfer error"));
@@ -90,18 +89,15 @@ TEST_P(TranslatedWindow, MenuSetupDialogTransferBoxAndTrendShowTheCataloguesText
                             tr("StartupPort", "Retry transfer setup.    "));
 
     TMsetupDlg& m = *p.MsetupDlg;
-    ExpectTranslated(tr, {
-                             {"caption", m.windowTitle(), "TMsetupDlg", " QYX monitor setup"},
-                             {"distance", m.Label1->text(), "TMsetupDlg",
-                              "Distance to target \"d\" (mm)"},
-                             {"interval", m.Label2->text(), "TMsetupDlg",
-                              "Data output interval \"v\" (ms)"},
-                             {"lower limit", m.Label4->text(), "TMsetupDlg",
-                              "Lower limit \"b\" (V)"},
-                             {"comparison", m.GroupBox1->title(), "TMsetupDlg",
-                              " Voltage comparison output "},
-                             {"Cancel", m.CancelBtn->text(), "TFixedDialog", "Cancel"},
-                         });
+    ExpectTranslated(
+        tr, {
+                {"caption", m.windowTitle(), "TMsetupDlg", " QYX monitor setup"},
+                {"distance", m.Label1->text(), "TMsetupDlg", "Distance to target \"d\" (mm)"},
+                {"interval", m.Label2->text(), "TMsetupDlg", "Data output interval \"v\" (ms)"},
+                {"lower limit", m.Label4->text(), "TMsetupDlg", "Lower limit \"b\" (V)"},
+                {"comparison", m.GroupBox1->title(), "TMsetupDlg", " Voltage comparison output "},
+                {"Cancel", m.CancelBtn->text(), "TFixedDialog", "Cancel"},
+            });
 
     p.Trend1->trigger();
     ASSERT_NE(p.Trend, nullptr);
@@ -111,17 +107,15 @@ TEST_P(TranslatedWindow, MenuSetupDialogTransferBoxAndTrendShowTheCataloguesText
     ExpectTranslated(tr, {
                              {"trend caption", trend->windowTitle(), "TTrendWindow", "Trend"},
                              {"Pause", trend->PauseBtn->text(), "TTrendWindow", "Pause"},
-                             {"Reset view", trend->ResetBtn->text(), "TTrendWindow",
-                              "Reset view"},
-                             {"Export PNG", trend->PngBtn->text(), "TTrendWindow",
-                              "Export PNG..."},
+                             {"Reset view", trend->ResetBtn->text(), "TTrendWindow", "Reset view"},
+                             {"Export PNG", trend->PngBtn->text(), "TTrendWindow", "Export PNG..."},
                          });
     // The reading label's texts stay as they are: the log records them.
     EXPECT_TRUE(tr("TMainDisplay", "NO SENSOR").isNull());
     EXPECT_TRUE(tr("TTrendWindow", "OVER RANGE").isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TranslatedWindow, testing::Values("de", "ja"));
+INSTANTIATE_TEST_SUITE_P(Languages, TranslatedWindow, testing::ValuesIn(TestedLanguages(false)));
 
 // --lang en on any desktop: nothing is installed, and the window's texts are the source texts.
 TEST(TranslatedWindowEnglish, LangEnInstallsNothingAndTheMenuKeepsItsSourceTexts) {
