@@ -10,6 +10,7 @@
 //
 //   bench_alarm [seconds [turns]]   (default 15 s a turn, four turns of off and on each)
 #include "alarm/Alarms.h"
+#include "alarm/DesktopNotifier.h"
 #include "app/Globals.h"
 #include "app/MainForm.h"
 #include "bench/BenchLoop.h"
@@ -154,6 +155,38 @@ double ListenerMicrosPerReading(bool notify, bool climbing, int& alarms) {
     return used / n * 1e6;
 }
 
+// What one update of a running alarm's notice costs at the notices' pace (one a second): the
+// process's time over the given seconds with an update each second, against the same seconds
+// with the timer ticking and nothing sent. Microseconds of CPU a second.
+double NoticeUpdatesMicrosPerSecond(int seconds, bool send) {
+    TDesktopNotifier notifier;
+    int value = 3000;
+    const auto post = [&] {
+        notifier.Post(0, [v = value++] {
+            TNotice n;
+            n.summary = QStringLiteral("Upper limit exceeded: %1V (limit 3000V)").arg(v);
+            n.critical = true;
+            n.expireMs = 0;
+            return n;
+        });
+    };
+    // The first notice connects to the bus and makes the notice: not measured.
+    if (send) {
+        post();
+        bench::RunFor(1500);
+    }
+    QTimer tick;
+    tick.setInterval(TDesktopNotifier::MinGapMs + 5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (send)
+            post();
+    });
+    tick.start();
+    const double before = ProcessCpuSeconds();
+    bench::RunFor(seconds * 1000);
+    return (ProcessCpuSeconds() - before) / seconds * 1e6;
+}
+
 // The fake notification service, in its own process as the desktop's is: counts what it gets
 // and prints the count when it is told to end (its standard input closes).
 int FakeService(const QString& address) {
@@ -253,6 +286,21 @@ int main(int argc, char** argv) {
                         climbing ? "climbing beyond the upper limit" : "crossing every 3 s",
                         notify ? "sent to the bus" : "off", us, alarms);
         }
+    }
+    {
+        std::vector<double> idle, sent;
+        for (int turn = 0; turn < 3; ++turn) {
+            idle.push_back(NoticeUpdatesMicrosPerSecond(10, false));
+            sent.push_back(NoticeUpdatesMicrosPerSecond(10, true));
+        }
+        std::printf("notice updates, one a second for 10 s x 3: %.0f us of CPU a second, the "
+                    "same time without them (baseline) %.0f us: %.0f us an update (medians; "
+                    "updates %.0f..%.0f, idle %.0f..%.0f)\n",
+                    Median(sent), Median(idle), Median(sent) - Median(idle),
+                    *std::min_element(sent.begin(), sent.end()),
+                    *std::max_element(sent.begin(), sent.end()),
+                    *std::min_element(idle.begin(), idle.end()),
+                    *std::max_element(idle.begin(), idle.end()));
     }
     std::fflush(stdout);
     for (const TReadings readings : {TReadings::Inside, TReadings::Crossing, TReadings::Climbing}) {
