@@ -10,9 +10,10 @@ RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1)
 # ... and what only the tests need (the locales for the multibyte tests, Python for the
 # recorder's tests, which read its output with Python's csv and json modules, Qt's platform
 # headers to switch accessibility on where no screen reader does it, and an X server, a session
-# bus, the AT-SPI bus and pyatspi to read the window as a screen reader does).
+# bus, the AT-SPI bus and pyatspi to read the window as a screen reader does, and ser2net, the
+# serial device server the network port tests put in front of the simulator).
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest locales-all python3 qt6-base-private-dev
-               xvfb dbus-daemon at-spi2-core python3-pyatspi)
+               xvfb dbus-daemon at-spi2-core python3-pyatspi ser2net)
 PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # Building the .deb and checking it (scripts/package, scripts/check-package).
 PACKAGE_TOOLS=(dpkg-dev file)
