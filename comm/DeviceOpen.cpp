@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -79,6 +80,40 @@ dev_t ControllingTerminal() {
     return ::makedev((ttyNr >> 8) & 0xfff, (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00));
 }
 
+// The processes' open files: looked at once an open needs them, and at most once per open.
+class THolderLook {
+public:
+    explicit THolderLook(const TDeviceCheck& check) : FCheck(check) {}
+    const TDeviceHolders& Get() {
+        if (FCheck.holders)
+            return *FCheck.holders;
+        if (!FScanned)
+            FScanned = TDeviceHolders::Scan(FCheck.procRoot);
+        return *FScanned;
+    }
+
+private:
+    const TDeviceCheck& FCheck;
+    std::optional<TDeviceHolders> FScanned;
+};
+
+// A pty slave whose exclusive flag is set while no program has it open: the program that set
+// it was killed before it could clear it, and a pty keeps the flag as long as its master is
+// open. Whoever holds the master can clear it, or give it up with a restart.
+// Empty where this process has the slave open itself: its own holder has not ended.
+std::string AbandonedExclusiveText(const std::string& path, dev_t device, THolderLook& look) {
+    if (look.Get().HeldHere(device))
+        return {};
+    const std::optional<TDeviceHolder> master = look.Get().FindMaster(device);
+    std::string restart = "restart the program that holds the terminal's other end";
+    if (master)
+        restart = "restart " + (master->name.empty() ? std::string("the program") : master->name) +
+                  " (pid " + std::to_string(master->pid) +
+                  "), which holds the terminal's other end,";
+    return ShownName(path) + " is still marked for exclusive use by a program that has ended; " +
+           restart + " to clear the mark";
+}
+
 int Refuse(TOpenError& error, int err, std::string detail = {}) {
     error.err = err;
     error.detail = std::move(detail);
@@ -87,7 +122,7 @@ int Refuse(TOpenError& error, int err, std::string detail = {}) {
 
 // Why the node at path must not be opened, or 0.
 int CheckNode(const std::string& path, const struct stat& st, TOpenError& error,
-              const TDeviceCheck& check) {
+              const TDeviceCheck& check, THolderLook& look) {
     // What the refused read-write open of a folder would have said.
     if (S_ISDIR(st.st_mode))
         return Refuse(error, EISDIR);
@@ -103,12 +138,7 @@ int CheckNode(const std::string& path, const struct stat& st, TOpenError& error,
     if (!console.empty())
         return Refuse(error, EBUSY,
                       ShownName(path) + " is the system console; it is not used for the sensor");
-    std::optional<TDeviceHolder> holder;
-    if (check.holders) {
-        holder = check.holders->Find(st.st_rdev);
-    } else {
-        holder = TDeviceHolders::Scan(check.procRoot).Find(st.st_rdev);
-    }
+    const std::optional<TDeviceHolder> holder = look.Get().Find(st.st_rdev);
     if (holder)
         return Refuse(error, EBUSY,
                       ShownName(path) + " is in use by " +
@@ -124,12 +154,18 @@ int OpenDeviceExclusive(const std::string& path, TOpenError& error, const TDevic
     struct stat before;
     if (path.empty() || ::stat(path.c_str(), &before) != 0)
         return Refuse(error, path.empty() ? ENOENT : errno);
-    if (CheckNode(path, before, error, check) != 0)
+    THolderLook look(check);
+    if (CheckNode(path, before, error, check, look) != 0)
         return -1;
 
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return Refuse(error, errno);
+    if (fd < 0) {
+        const int e = errno;
+        // Only the exclusive flag refuses a pty slave with EBUSY, and no holder was found.
+        if (e == EBUSY && IsPtySlave(before.st_rdev))
+            return Refuse(error, e, AbandonedExclusiveText(path, before.st_rdev, look));
+        return Refuse(error, e);
+    }
     // The name may have been swapped for another node between the check and the open.
     struct stat after;
     if (::fstat(fd, &after) != 0 || !S_ISCHR(after.st_mode) || after.st_rdev != before.st_rdev) {
@@ -146,7 +182,10 @@ int OpenDeviceExclusive(const std::string& path, TOpenError& error, const TDevic
     int exclusive = 0;
     if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
         ::close(fd);
-        return Refuse(error, EBUSY, ShownName(path) + " is held exclusively by another program");
+        return Refuse(error, EBUSY,
+                      IsPtySlave(before.st_rdev) && !look.Get().HeldHere(before.st_rdev)
+                          ? AbandonedExclusiveText(path, before.st_rdev, look)
+                          : ShownName(path) + " is held exclusively by another program");
     }
     // With O_NOCTTY the open never makes it ours, but it may already be (a pty slave whose
     // number /proc did not tell).

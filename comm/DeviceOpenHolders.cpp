@@ -64,8 +64,9 @@ TDeviceHolders TDeviceHolders::Scan(const std::string& procRoot) {
         return holders;
     const std::string self = std::to_string(long(::getpid()));
     while (const dirent* entry = ::readdir(proc)) {
-        if (!IsPid(entry->d_name) || self == entry->d_name)
+        if (!IsPid(entry->d_name))
             continue;
+        const bool isSelf = self == entry->d_name;
         const std::string pidDir = procRoot + "/" + entry->d_name;
         DIR* fds = ::opendir((pidDir + "/fd").c_str());
         if (!fds)
@@ -84,7 +85,16 @@ TDeviceHolders TDeviceHolders::Scan(const std::string& procRoot) {
                 devices.insert(st.st_rdev);
         }
         ::closedir(fds);
+        if (isSelf) {
+            holders.FHere.assign(devices.begin(), devices.end());
+            continue;
+        }
         TDeviceHolder holder{std::strtol(entry->d_name, nullptr, 10), {}};
+        if (!masters.empty())
+            holder.name = FirstLine(pidDir + "/comm");
+        for (long index : masters)
+            if (index >= 0)
+                holders.FMasters.emplace_back(index, holder);
         for (dev_t device : devices) {
             if (IsPtySlave(device) && masters.count(SlaveIndex(device)))
                 continue;
@@ -100,6 +110,22 @@ TDeviceHolders TDeviceHolders::Scan(const std::string& procRoot) {
 std::optional<TDeviceHolder> TDeviceHolders::Find(dev_t device) const {
     for (const auto& [held, holder] : FHeld)
         if (held == device)
+            return holder;
+    return std::nullopt;
+}
+
+bool TDeviceHolders::HeldHere(dev_t device) const {
+    for (dev_t held : FHere)
+        if (held == device)
+            return true;
+    return false;
+}
+
+std::optional<TDeviceHolder> TDeviceHolders::FindMaster(dev_t slave) const {
+    if (!IsPtySlave(slave))
+        return std::nullopt;
+    for (const auto& [index, holder] : FMasters)
+        if (index == SlaveIndex(slave))
             return holder;
     return std::nullopt;
 }

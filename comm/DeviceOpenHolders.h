@@ -24,9 +24,15 @@ public:
 
     // The first process found holding the character device with this number.
     std::optional<TDeviceHolder> Find(dev_t device) const;
+    // The first process found holding the master of the pseudo-terminal whose slave this is.
+    std::optional<TDeviceHolder> FindMaster(dev_t slave) const;
+    // Whether this process itself has the device open (left out of Find).
+    bool HeldHere(dev_t device) const;
 
 private:
     std::vector<std::pair<dev_t, TDeviceHolder>> FHeld;
+    std::vector<std::pair<long, TDeviceHolder>> FMasters; // by the pty's index
+    std::vector<dev_t> FHere;                             // this process's own
 };
 
 // Whether the device number belongs to the slave side of a pseudo-terminal.

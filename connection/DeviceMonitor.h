@@ -30,7 +30,11 @@ public:
     void Tell(const std::string& devNode) const { Added(devNode); }
 };
 
-// A monitor of the tty subsystem's add events through libudev; null where none can be opened
-// (no udev, no netlink socket in a container). Its events come through the event loop of the
-// thread that opened it.
-std::unique_ptr<TDeviceMonitor> OpenUdevTtyMonitor();
+// Where the monitor's events come from: the udev daemon, once its rules have run (the by-id
+// links exist then), or the kernel itself, before any rule (where no daemon runs).
+enum class TUdevSource { AfterRules, Kernel };
+
+// A monitor of the tty subsystem's add events through libudev (AppearedNode decides which
+// count); null where none can be opened (no udev, no netlink socket in a container). Its events
+// come through the event loop of the thread that opened it.
+std::unique_ptr<TDeviceMonitor> OpenUdevTtyMonitor(TUdevSource source = TUdevSource::AfterRules);

@@ -1,3 +1,4 @@
+#include "connection/DeviceEvent.h"
 #include "connection/DeviceMonitor.h"
 
 #include <QObject>
@@ -13,6 +14,15 @@ struct TUdevDeleter {
     void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
     void operator()(udev_device* d) const { udev_device_unref(d); }
 };
+
+std::string Text(const char* s) {
+    return s ? std::string(s) : std::string();
+}
+
+TDeviceEvent EventOf(udev_device* device) {
+    return {Text(udev_device_get_action(device)), Text(udev_device_get_subsystem(device)),
+            Text(udev_device_get_devnode(device))};
+}
 
 class TUdevTtyMonitor : public TDeviceMonitor {
 public:
@@ -30,10 +40,8 @@ private:
     void Take() {
         while (std::unique_ptr<udev_device, TUdevDeleter> device{
             udev_monitor_receive_device(FMonitor.get())}) {
-            const char* action = udev_device_get_action(device.get());
-            const char* node = udev_device_get_devnode(device.get());
-            if (action && node && std::string(action) == "add")
-                Added(node);
+            if (const auto node = AppearedNode(EventOf(device.get())))
+                Added(*node);
         }
     }
 
@@ -45,13 +53,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<TDeviceMonitor> OpenUdevTtyMonitor() {
+std::unique_ptr<TDeviceMonitor> OpenUdevTtyMonitor(TUdevSource source) {
     std::unique_ptr<udev, TUdevDeleter> u{udev_new()};
     if (!u)
         return nullptr;
-    // The "udev" source: events after the rules ran, so by-id links exist when they come.
-    std::unique_ptr<udev_monitor, TUdevDeleter> monitor{
-        udev_monitor_new_from_netlink(u.get(), "udev")};
+    std::unique_ptr<udev_monitor, TUdevDeleter> monitor{udev_monitor_new_from_netlink(
+        u.get(), source == TUdevSource::AfterRules ? "udev" : "kernel")};
     if (!monitor ||
         udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "tty", nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor.get()) < 0 || udev_monitor_get_fd(monitor.get()) < 0)

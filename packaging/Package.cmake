@@ -11,9 +11,9 @@ sensor's own settings, makes it calibrate or reset, and records time-stamped
 readings into a log that can be saved as a text file.
 
 The package also holds qyxrec, which records the readings from the command
-line without a window, qysim, a simulated sensor on a pseudo-terminal, and a
-udev rule that gives the logged-in user access to the usual USB serial
-adapters.")
+line without a window or as a systemd service (qyxrec@ttyUSB0), qysim, a
+simulated sensor on a pseudo-terminal, and a udev rule that gives the
+logged-in user access to the usual USB serial adapters.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -24,6 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the programs link come from dpkg-shlibdeps; it cannot see what Qt loads at run
 # time (the platform plugins, the SVG icon plugin) nor the font the reading is drawn in.
+# libudev1 and libsystemd0 are named as well, so that the package states them whatever
+# dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libqt6svg6, qt6-qpa-plugins, libudev1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-liberation, libqt6svg6, qt6-qpa-plugins, libudev1, libsystemd0")
 include(CPack)

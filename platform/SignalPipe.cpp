@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -52,6 +53,11 @@ TSignalPipe::~TSignalPipe() {
     WriteEnd.store(-1);
     ::close(FWrite);
     ::close(FRead);
+}
+
+bool TSignalPipe::Pending() const {
+    pollfd p{FRead, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
 }
 
 void TSignalPipe::ReadPending() {

@@ -18,6 +18,10 @@ public:
     TSignalPipe(const TSignalPipe&) = delete;
     TSignalPipe& operator=(const TSignalPipe&) = delete;
 
+    // Whether a signal has arrived that Received has not told yet: for a wait outside the
+    // event loop that a signal must end.
+    bool Pending() const;
+
 signals:
     // Raised on the thread that owns this object, once per signal that arrived.
     void Received(int signalNumber);

@@ -2,8 +2,8 @@
 // error: qyxrec links this in place of the window program's error box.
 #include "platform/Guard.h"
 
-#include <cstdio>
+#include "recorder/ConsoleLog.h"
 
 void ReportException(const std::string& message) {
-    std::fprintf(stderr, "qyxrec: %s\n", message.c_str());
+    ConsoleLine(TPriority::Error, message);
 }

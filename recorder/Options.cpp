@@ -1,5 +1,7 @@
 #include "recorder/Options.h"
 
+#include "recorder/ConfigFile.h"
+#include "recorder/OutputPath.h"
 #include "sensor/SensorSettings.h"
 
 #include <cerrno>
@@ -8,26 +10,40 @@
 
 const char* const RecorderHelpText = R"(Usage: qyxrec --port NAME --out FILE|- [options]
 
-Records the QY Sensor's readings without a window: opens the port (19200 baud, 8N1, no flow
-control), reads the sensor's settings, sets the output interval when asked, switches the
-sensor's data output on and appends every reading to FILE as it arrives, one line each.
-SIGINT or SIGTERM (Ctrl+C) ends the recording: the sensor's data output is put back as it was
-and the file is complete. The port is opened exclusively: a window using it and qyxrec keep
-each other out. No display is needed and no instance slot is taken.
+Records the QY Sensor's readings without a window: opens FILE, then the port (19200 baud,
+8N1, no flow control), reads the sensor's settings, sets the output interval when asked,
+switches the sensor's data output on and appends every reading to FILE as it arrives, one line
+each. SIGINT or SIGTERM (Ctrl+C) ends the recording: the sensor's data output is put back as it
+was and the file is complete. The port is opened exclusively: a window using it and qyxrec
+keep each other out. No display is needed and no instance slot is taken.
 
 Options:
   --port NAME        the sensor's port: COM1, ttyUSB0, /dev/ttyS0 or another device path
-  --out FILE|-       the recording; FILE is created or emptied, - writes to standard output
-  --duration TIME    stop after TIME: 8h, 30m, 90s or plain seconds (default: until a signal)
+  --out FILE|-       the recording; FILE is created or appended to (a CSV whose first line
+                     is not this header is refused), - writes to standard output; a named
+                     pipe is waited for, without the port, until a program reads it.
+                     strftime fields name a file by the time of its rows (%Y-%m-%d.csv:
+                     one a day; %% for a %)
+  --truncate         start FILE afresh (emptied once the port is open) instead of appending
+  --duration TIME    stop after TIME: 8h, 30m, 90s or plain seconds (default: until a signal);
+                     also the longest wait for a named pipe's reader
   --interval MS      set the sensor's output interval first: 100, 200, 500 or 1000
   --format FORMAT    csv (default): a header row, then time,raw,volts,text,state,distance,mode
                      jsonl: one JSON object per line with the same fields (volts null when
                      the reading is no value)
+  --service          run unattended (the systemd unit passes it): SIGHUP reopens FILE, and a
+                     file that cannot be written keeps the rows in memory (up to 8 MiB) and
+                     is tried again every 10 s instead of ending the recording
+  --config FILE      take options from FILE, one a line as here ("--interval 100"), where
+                     --config stands; blank lines and lines starting with # are skipped
+  --config-if-present FILE
+                     the same, and nothing when FILE does not exist
   --help             this text
   --version          the version
 
 Exit status: 0 after a signal or the end of --duration, 1 when the port, the sensor or the
-output fails (one line on standard error says why), 2 for a bad command line.
+output fails or no program reads the named pipe within --duration (one line on standard error
+says why), 2 for a bad command line.
 )";
 
 namespace {
@@ -75,6 +91,73 @@ std::chrono::milliseconds ParseDuration(const std::string& text) {
     return std::chrono::milliseconds(n * unitMs);
 }
 
+namespace {
+
+bool TakesValue(const std::string& option) {
+    return option == "--port" || option == "--out" || option == "--duration" ||
+           option == "--interval" || option == "--format" || option == "--config" ||
+           option == "--config-if-present";
+}
+
+// One option with its value (empty for a switch).
+void Apply(TRecorderOptions& o, const std::string& a, const std::string& v) {
+    if (a == "--service") {
+        o.service = true;
+    } else if (a == "--truncate") {
+        o.truncate = true;
+    } else if (a == "--port") {
+        o.port = v;
+    } else if (a == "--out") {
+        if (v != "-") {
+            const std::string fault = TimeFieldsFault(v);
+            if (!fault.empty())
+                throw TUsageError("--out \"" + v + "\" has " + fault);
+        }
+        o.out = v;
+    } else if (a == "--duration") {
+        o.duration = ParseDuration(v);
+    } else if (a == "--interval") {
+        const long long ms = ParseCount(a, v);
+        // The sensor knows four intervals; any other would be set as 1000 ms unnoticed.
+        if (ms > 1000 || IntervalText(IntervalIndex(int(ms))) != std::to_string(ms))
+            throw TUsageError("the sensor cannot take an output interval of " + v +
+                              " ms: 100, 200, 500 or 1000");
+        o.intervalMs = int(ms);
+    } else if (v == "csv") {
+        o.format = TOutputFormat::Csv;
+    } else if (v == "jsonl") {
+        o.format = TOutputFormat::Jsonl;
+    } else {
+        throw TUsageError("--format is csv or jsonl, not \"" + v + "\"");
+    }
+}
+
+bool IsSwitch(const std::string& option) {
+    return option == "--service" || option == "--truncate";
+}
+
+void ApplyConfigFile(TRecorderOptions& o, const std::string& path, bool mayBeMissing) {
+    for (const TConfigLine& line : ReadConfigFile(path, mayBeMissing)) {
+        const std::string where = path + " line " + std::to_string(line.number) + ": ";
+        // No files within files, and nothing that would end the run before it starts.
+        const bool known = IsSwitch(line.option) ||
+                           (TakesValue(line.option) && line.option.rfind("--config", 0) != 0);
+        if (!known)
+            throw TUsageError(where + "\"" + line.option + "\" is no option a file may hold");
+        if (IsSwitch(line.option) && !line.value.empty())
+            throw TUsageError(where + line.option + " takes no value");
+        if (!IsSwitch(line.option) && line.value.empty())
+            throw TUsageError(where + line.option + " needs a value");
+        try {
+            Apply(o, line.option, line.value);
+        } catch (const TUsageError& e) {
+            throw TUsageError(where + e.what());
+        }
+    }
+}
+
+} // namespace
+
 TRecorderOptions ParseRecorderOptions(const std::vector<std::string>& args) {
     TRecorderOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -87,33 +170,19 @@ TRecorderOptions ParseRecorderOptions(const std::vector<std::string>& args) {
             o.version = true;
             return o;
         }
-        const bool takesValue = a == "--port" || a == "--out" || a == "--duration" ||
-                                a == "--interval" || a == "--format";
-        if (!takesValue)
+        if (IsSwitch(a)) {
+            Apply(o, a, {});
+            continue;
+        }
+        if (!TakesValue(a))
             throw TUsageError("unknown option \"" + a + "\" (see qyxrec --help)");
         if (i + 1 >= args.size())
             throw TUsageError(a + " needs a value");
         const std::string& v = args[++i];
-        if (a == "--port") {
-            o.port = v;
-        } else if (a == "--out") {
-            o.out = v;
-        } else if (a == "--duration") {
-            o.duration = ParseDuration(v);
-        } else if (a == "--interval") {
-            const long long ms = ParseCount(a, v);
-            // The sensor knows four intervals; any other would be set as 1000 ms unnoticed.
-            if (ms > 1000 || IntervalText(IntervalIndex(int(ms))) != std::to_string(ms))
-                throw TUsageError("the sensor cannot take an output interval of " + v +
-                                  " ms: 100, 200, 500 or 1000");
-            o.intervalMs = int(ms);
-        } else if (v == "csv") {
-            o.format = TOutputFormat::Csv;
-        } else if (v == "jsonl") {
-            o.format = TOutputFormat::Jsonl;
-        } else {
-            throw TUsageError("--format is csv or jsonl, not \"" + v + "\"");
-        }
+        if (a == "--config" || a == "--config-if-present")
+            ApplyConfigFile(o, v, a == "--config-if-present");
+        else
+            Apply(o, a, v);
     }
     if (o.port.empty())
         throw TUsageError("--port is missing (see qyxrec --help)");

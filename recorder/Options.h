@@ -15,6 +15,8 @@ struct TRecorderOptions {
     std::optional<std::chrono::milliseconds> duration; // none: until a signal
     std::optional<int> intervalMs;                     // none: the sensor's interval stays
     TOutputFormat format = TOutputFormat::Csv;
+    bool truncate = false; // the output starts afresh instead of being appended to
+    bool service = false;  // run unattended: SIGHUP reopens the output, failed writes retry
     bool help = false;
     bool version = false;
 };
@@ -24,7 +26,9 @@ struct TUsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// args without the program's name.
+// args without the program's name. Options are taken in order, a later one replacing an
+// earlier one; --config FILE (and --config-if-present FILE) takes the file's options where it
+// stands.
 TRecorderOptions ParseRecorderOptions(const std::vector<std::string>& args);
 // "8h", "30m", "90s" or plain seconds; more than zero.
 std::chrono::milliseconds ParseDuration(const std::string& text);

@@ -5,6 +5,7 @@
 #include "connection/PortNames.h"
 #include "platform/CrossThreadCall.h"
 #include "platform/Timer.h"
+#include "recorder/ConsoleLog.h"
 #include "recorder/JsonlFormat.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/Protocol.h"
@@ -12,8 +13,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
-#include <cstdio>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -39,6 +38,25 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FPollingTimer->OnTimer = [this] { Tick(); };
     FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
 
+    std::unique_ptr<TRecordFormat> format;
+    if (FOptions.format == TOutputFormat::Jsonl)
+        format = std::make_unique<TJsonlFormat>();
+    else
+        format = std::make_unique<TCsvFormat>();
+    TOutputSettings output;
+    output.path = FOptions.out;
+    output.truncate = FOptions.truncate;
+    output.service = FOptions.service;
+    FOutput = std::make_unique<TRecordOutput>(
+        output, std::move(format),
+        [](TPriority priority, const std::string& text) { ConsoleLine(priority, text); });
+    FOutputTimer = new TTimer(this, 1000, false);
+    FOutputTimer->OnTimer = [this] { OutputTick(); };
+    FOutput->SetMayWait([this] { return MayWaitForReader(); });
+    FReaderTimer = new QTimer(this);
+    FReaderTimer->setInterval(ReaderRetryMs);
+    connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
+
     FCalls = new TCrossThreadCall(this);
     FComm = std::make_unique<TComm>();
     FComm->SetFlowControls(TCommFlowControls{});
@@ -62,10 +80,6 @@ TRecordSession::TRecordSession(TRecorderOptions options,
                                                std::function<void(const TSensorSettings&)>{});
     // Nothing here needs the event loop between the characters of a line.
     FPolling->SetBeforeEachChar({});
-    if (FOptions.format == TOutputFormat::Jsonl)
-        FFormat = std::make_unique<TJsonlFormat>();
-    else
-        FFormat = std::make_unique<TCsvFormat>();
     FReadings.Listen([this](const TReading& r) { TakeReading(r); });
 }
 
@@ -75,6 +89,45 @@ TRecordSession::~TRecordSession() {
 }
 
 void TRecordSession::Start() {
+    TryOutput();
+    if (!FReaderTimer->isActive())
+        return;
+    ConsoleLine(TPriority::Info, "waiting for a program to read " + FOutput->Name());
+    // The wait counts as the run's time: a reader that never comes does not keep it going.
+    if (FOptions.duration) {
+        FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
+        QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this, [this] {
+            if (FReaderTimer->isActive())
+                Stop(1, "no program opened " + FOutput->Name() + " for reading within --duration");
+        });
+    }
+}
+
+bool TRecordSession::MayWaitForReader() const {
+    return !FStopping && !(FSignalPending && FSignalPending()) &&
+           std::chrono::steady_clock::now() < FDeadline;
+}
+
+void TRecordSession::TryOutput() {
+    if (FStopping)
+        return;
+    std::string message;
+    switch (FOutput->OpenTarget(&message)) {
+    case TOutputTarget::TState::NoReader:
+        FReaderTimer->start();
+        return;
+    case TOutputTarget::TState::Failed:
+        FReaderTimer->stop();
+        Stop(1, message);
+        return;
+    case TOutputTarget::TState::Open:
+        FReaderTimer->stop();
+        StartRecording();
+        return;
+    }
+}
+
+void TRecordSession::StartRecording() {
     FBusy = true;
     const bool ready = [this] {
         if (const auto failure = FConnection->OpenAtStart()) {
@@ -88,7 +141,7 @@ void TRecordSession::Start() {
         FLink->SetCountdown(999);
         FLink->ResetWait();
         FLink->ClearReceived();
-        return OpenOutput() && ReadSettings() && SetInterval();
+        return BeginOutput() && ReadSettings() && SetInterval();
     }();
     if (ready && !FStopping) {
         if (FDataOutputNow != 1)
@@ -97,25 +150,31 @@ void TRecordSession::Start() {
         FSettings.FDataOutput = 1;
         FTicking = true;
         FPollingTimer->SetEnabled(true);
+        FNotify.Ready("recording " + PortName() + ": 0 rows");
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
         // waking the loop, it does.
-        if (FOptions.duration)
+        if (FOptions.duration) {
+            FDeadline = std::chrono::steady_clock::now() + *FOptions.duration;
             QTimer::singleShot(int(FOptions.duration->count()), Qt::PreciseTimer, this,
                                [this] { Stop(0); });
+        }
     }
     FBusy = false;
     if (FStopping)
         Finish();
 }
 
-bool TRecordSession::OpenOutput() {
-    const std::string header = FFormat->Header();
-    const bool opened = FOptions.out == "-"
-                            ? FFile.OpenDescriptor(STDOUT_FILENO, "standard output", header)
-                            : FFile.Open(FOptions.out, header);
-    if (!opened)
-        Stop(1, "cannot write " + FFile.Path() + ": " + FFile.Error());
-    return opened;
+bool TRecordSession::BeginOutput() {
+    // Emptied only now that the port is open: a port that fails leaves an old file as it was.
+    std::string message;
+    const bool begun = FOutput->Begin(&message);
+    if (!begun && FOutput->GaveUp())
+        Stop(0); // a signal came while a reader took nothing
+    else if (!begun)
+        Stop(1, message);
+    else
+        OutputChanged();
+    return begun;
 }
 
 bool TRecordSession::ReadSettings() {
@@ -193,13 +252,45 @@ void TRecordSession::HandOff() {
 }
 
 void TRecordSession::ReportNoReply() {
-    std::fprintf(stderr, "qyxrec: no answer from the sensor on %s\n", PortName().c_str());
+    ConsoleLine(TPriority::Warning, "no answer from the sensor on " + PortName());
 }
 
 void TRecordSession::TakeReading(const TReading& reading) {
-    if (!FFile.IsOpen() || FFile.Append(FFormat->Line(reading)))
+    std::string message;
+    if (FOutput->Take(reading, &message))
+        return OutputChanged();
+    // A reader that took nothing until a signal or the end of --duration: the run ends as
+    // they end it, with the lines the reader has.
+    if (FOutput->GaveUp())
+        return Stop(0);
+    Stop(1, message);
+}
+
+void TRecordSession::OutputTick() {
+    std::string message;
+    if (!FOutput->Tick(&message))
+        return Stop(1, message);
+    OutputChanged();
+}
+
+void TRecordSession::ReopenOutput() {
+    if (FStopping)
         return;
-    Stop(1, "recording stopped: cannot write " + FFile.Path() + ": " + FFile.Error());
+    FOutput->Reopen();
+    OutputChanged();
+}
+
+void TRecordSession::OutputChanged() {
+    FOutputTimer->SetEnabled(FOutput->WantsTicks() && !FStopping);
+    // What `systemctl status` shows: the rows now and then, a failure at once.
+    const bool failing = FOutput->Failing();
+    if (!FTicking || (!failing && !FNotify.CountDue(std::chrono::steady_clock::now())))
+        return;
+    std::string status = "recording " + PortName() + ": " + GroupedCount(FOutput->Rows()) + " rows";
+    if (failing)
+        status += "; " + FOutput->Fault() + " (" + GroupedCount(FOutput->HeldRows()) +
+                  " rows kept, " + GroupedCount(FOutput->LostRows()) + " lost)";
+    FNotify.Status(status);
 }
 
 void TRecordSession::ConnectionChanged(TConnectionState state) {
@@ -225,6 +316,8 @@ void TRecordSession::Stop(int status, const std::string& message) {
     FStatus = status;
     FMessage = message;
     FPollingTimer->SetEnabled(false);
+    FOutputTimer->SetEnabled(false);
+    FReaderTimer->stop();
     // A wait in progress ends now; Finish runs once it has returned.
     if (FBusy)
         FLink->BeginClosing();
@@ -236,14 +329,16 @@ void TRecordSession::Finish() {
     if (FFinishing)
         return;
     FFinishing = true;
+    FNotify.Stopping();
     FPollingTimer->SetEnabled(false);
     if (FPortOpen && FDataOutputNow != FDataOutputFound) {
         FLink->ResetWait();
         SendDataOutput(FDataOutputFound);
     }
-    if (FFile.IsOpen() && !FFile.Close() && FStatus == 0) {
+    std::string message;
+    if (!FOutput->Close(&message) && FStatus == 0) {
         FStatus = 1;
-        FMessage = "the recording " + FFile.Path() + " may be incomplete: " + FFile.Error();
+        FMessage = message;
     }
     FConnection->Close();
     FPortOpen = false;

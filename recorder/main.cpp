@@ -1,8 +1,10 @@
 // qyxrec: records the sensor's readings from the command line, without a window.
 #include "platform/CommHostQt.h"
 #include "platform/SignalPipe.h"
+#include "recorder/ConsoleLog.h"
 #include "recorder/Options.h"
 #include "recorder/RecordSession.h"
+#include "recorder/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -12,11 +14,14 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor: a closed standard output must not be mistaken for
+    // the next descriptor opened.
+    const TClosedStreams closed = FillClosedStandardStreams();
     TRecorderOptions options;
     try {
         options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const TUsageError& e) {
-        std::fprintf(stderr, "qyxrec: %s\n", e.what());
+        ConsoleLine(TPriority::Error, e.what());
         return 2;
     }
     if (options.help) {
@@ -26,6 +31,10 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("qyxrec %s (%s)\n", QYX_VERSION, QYX_LICENSE);
         return 0;
+    }
+    if (closed.output && options.out == "-") {
+        ConsoleLine(TPriority::Error, "cannot write the recording: standard output is closed");
+        return 1;
     }
     // A reader of standard output that goes away is a failed write, reported like any other,
     // not a death that leaves the sensor's data output switched on.
@@ -43,15 +52,22 @@ int main(int argc, char** argv) {
         TRecordSession session(options, [&](int code, const std::string& message) {
             status = code;
             if (!message.empty())
-                std::fprintf(stderr, "qyxrec: %s\n", message.c_str());
+                ConsoleLine(code == 0 ? TPriority::Info : TPriority::Error, message);
             QCoreApplication::exit(code);
         });
-        QObject::connect(&signalPipe, &TSignalPipe::Received, &session,
-                         [&](int) { session.Stop(0); });
+        session.SetSignalPending([&] { return signalPipe.Pending(); });
+        // A service's SIGHUP comes from log rotation; elsewhere it is a terminal that closed,
+        // which must not leave the port held.
+        QObject::connect(&signalPipe, &TSignalPipe::Received, &session, [&](int signalNumber) {
+            if (signalNumber == SIGHUP && options.service)
+                session.ReopenOutput();
+            else
+                session.Stop(0);
+        });
         QTimer::singleShot(0, &session, [&] { session.Start(); });
         app.exec();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "qyxrec: %s\n", e.what());
+        ConsoleLine(TPriority::Error, e.what());
         return 1;
     }
     return status;

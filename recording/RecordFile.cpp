@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TRecordFile::TRecordFile(Clock clock) : FClock(std::move(clock)) {}
@@ -15,11 +17,14 @@ std::chrono::steady_clock::time_point TRecordFile::Now() const {
     return FClock ? FClock() : std::chrono::steady_clock::now();
 }
 
-bool TRecordFile::Open(const std::string& path, const std::string& first) {
+bool TRecordFile::Open(const std::string& path, const std::string& first, TOpenMode mode) {
     Close();
+    FGaveUp = false;
     FPath = path;
     FError.clear();
     FSize = 0;
+    if (mode == TOpenMode::Append)
+        return OpenAtEnd(path) && (first.empty() || Append(first));
     FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (FFd < 0)
         return Fail(errno);
@@ -27,8 +32,26 @@ bool TRecordFile::Open(const std::string& path, const std::string& first) {
     return first.empty() || Append(first);
 }
 
+bool TRecordFile::OpenAtEnd(const std::string& path) {
+    // O_NONBLOCK for the open alone: a named pipe nobody reads fails (ENXIO) instead of
+    // waiting in open() for good.
+    FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                 0666);
+    if (FFd < 0)
+        return Fail(errno);
+    // What the file held counts as whole: a failed line is cut back to it, not before.
+    struct stat st {};
+    const int flags = ::fcntl(FFd, F_GETFL);
+    if (::fstat(FFd, &st) != 0 || flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Fail(errno);
+    FSize = (long long)st.st_size;
+    FLastSync = Now();
+    return true;
+}
+
 bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::string& first) {
     Close();
+    FGaveUp = false;
     FPath = name;
     FError.clear();
     FFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -42,9 +65,28 @@ bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::str
     return first.empty() || Append(first);
 }
 
+bool TRecordFile::WaitWritable() {
+    // A signal handler that restarts calls would never end a write blocked on a full pipe; a
+    // poll is never restarted, and a line that fits the pipe then goes in whole.
+    pollfd p{FFd, POLLOUT, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, int(WaitSlice.count()));
+        if (n > 0)
+            return true; // writable, or an error the write tells
+        if (n < 0 && errno != EINTR)
+            return Fail(errno);
+        if (!FMayWait()) {
+            FGaveUp = true;
+            return Fail(ECANCELED);
+        }
+    }
+}
+
 bool TRecordFile::WriteWhole(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (FMayWait && !WaitWritable())
+            return false;
         const ssize_t n = ::write(FFd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;

@@ -10,6 +10,11 @@
 
 class TRecordFile {
 public:
+    // Empty: a new recording (the window's). Append: an existing file keeps what it holds and
+    // grows at its end, first written after it (the caller knows what the file needs: a header
+    // when it is empty, the end of a line cut off).
+    enum class TOpenMode { Empty, Append };
+
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // clock decides when the next fdatasync is due; the steady clock when empty.
     explicit TRecordFile(Clock clock = {});
@@ -17,9 +22,9 @@ public:
     TRecordFile(const TRecordFile&) = delete;
     TRecordFile& operator=(const TRecordFile&) = delete;
 
-    // Creates or empties the file and writes first (a header, may be empty). On failure the
-    // file is not open and Error() tells why.
-    bool Open(const std::string& path, const std::string& first);
+    // Creates or empties the file (or appends to it) and writes first (a header, may be empty).
+    // On failure the file is not open and Error() tells why.
+    bool Open(const std::string& path, const std::string& first, TOpenMode mode = TOpenMode::Empty);
     // Appends to an open descriptor (standard output) under name, without emptying it: a copy
     // of fd is written and closed, fd itself stays open.
     bool OpenDescriptor(int fd, const std::string& name, const std::string& first);
@@ -28,23 +33,36 @@ public:
     bool Append(const std::string& line);
     // Flushes to the medium and closes; false (with Error()) when the data may not be there.
     bool Close();
+    // Asked every WaitSlice while a write waits for a reader that takes nothing (a full pipe);
+    // false gives the write up: the file is closed, Error() says "Operation canceled" and
+    // GaveUp() holds. Unset, a write waits as long as the reader does.
+    void SetMayWait(std::function<bool()> mayWait) { FMayWait = std::move(mayWait); }
+    bool GaveUp() const { return FGaveUp; }
 
     bool IsOpen() const { return FFd >= 0; }
     const std::string& Path() const { return FPath; }
+    // Bytes of whole lines in the file, its earlier contents included; a line whose write went
+    // through stays counted when only the flush after it failed.
+    long long Size() const { return FSize; }
     // The system's text for the last failure ("File too large", "No space left on device").
     const std::string& Error() const { return FError; }
     // How many times the data was flushed to the medium.
     int Syncs() const { return FSyncs; }
 
     static constexpr std::chrono::milliseconds SyncInterval{1000};
+    static constexpr std::chrono::milliseconds WaitSlice{200};
 
 private:
     bool WriteWhole(const std::string& bytes);
+    bool OpenAtEnd(const std::string& path);
+    bool WaitWritable();
     bool Sync();
     bool Fail(int error);
     std::chrono::steady_clock::time_point Now() const;
 
     Clock FClock;
+    std::function<bool()> FMayWait;
+    bool FGaveUp = false;
     std::string FPath;
     std::string FError;
     int FFd = -1;

@@ -26,26 +26,6 @@ bool IsLinkTo(const std::string& path, const std::string& target) {
 
 } // namespace
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-    if (this != &other) {
-        Reset();
-        FFd = other.Release();
-    }
-    return *this;
-}
-
-int Fd::Release() {
-    const int fd = FFd;
-    FFd = -1;
-    return fd;
-}
-
-void Fd::Reset() {
-    if (FFd >= 0)
-        close(FFd);
-    FFd = -1;
-}
-
 Pty OpenPty() {
     Pty pty;
     pty.master = Fd(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -66,6 +46,8 @@ Pty OpenPty() {
     pty.slave = Fd(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!pty.slave.Valid())
         Fail("open " + pty.slavePath);
+    // Before the path is told to anyone, so that every other open and close is seen.
+    pty.users = SlaveUsers(pty.slavePath);
     // Raw from the start: no echo of the program's frames, no CR/NL translation of our lines,
     // whatever the program does or has not yet done to the port. The speed stays the
     // terminal's default, as a port left by someone else would be: the program must set it.

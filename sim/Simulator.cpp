@@ -314,6 +314,7 @@ struct Simulator::Impl {
             RemoveLink(options.linkPath, pty.slavePath);
             linked = false;
         }
+        pty.users = SlaveUsers();
         pty.master.Reset();
         pty.slave.Reset();
         writer.Clear();
@@ -393,6 +394,11 @@ void Simulator::Start() {
     if (s.started)
         throw std::logic_error("qysim: Start() called twice");
     Pty pty = OpenPty();
+    if (!pty.users.Watching())
+        std::cerr << "qysim: cannot watch who opens " << pty.slavePath
+                  << " (inotify: " << std::strerror(errno)
+                  << "); an exclusive flag a killed program leaves "
+                  << "stays set\n";
     Fd wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!wake.Valid())
         throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
@@ -425,6 +431,7 @@ void Simulator::Stop() {
     s.Wake();
     if (s.thread.joinable())
         s.thread.join();
+    s.pty.users = SlaveUsers();
     s.pty.master.Reset();
     s.pty.slave.Reset();
     s.transcript.reset();
@@ -466,16 +473,21 @@ void Simulator::Run() {
                 OnDataLine(line.text, Clock::now());
         }
 
-        pollfd fds[2] = {{s.pty.master.Get(), POLLIN, 0}, {s.wake.Get(), POLLIN, 0}};
+        pollfd fds[3] = {{s.pty.master.Get(), POLLIN, 0},
+                         {s.wake.Get(), POLLIN, 0},
+                         {s.pty.users.Fd(), POLLIN, 0}};
         if (s.writer.WantsWritable())
             fds[0].events |= POLLOUT;
         const int timeout = s.PollTimeout(Clock::now(), hangupDue ? &hangupAt : nullptr);
-        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+        if (poll(fds, fds[2].fd >= 0 ? 3 : 2, timeout) < 0 && errno != EINTR)
             return;
         if (fds[1].revents & POLLIN)
             s.DrainWake();
         if (fds[0].revents & POLLIN)
             s.ReadFrames(Clock::now());
+        if ((fds[2].revents & POLLIN) && ReleaseAbandonedExclusive(s.pty.slave.Get(), s.pty.users))
+            std::cerr << "qysim: the program that had " << s.pty.slavePath
+                      << " exclusively ended without giving it back; it is free again\n";
     }
 }
 

@@ -21,6 +21,8 @@ const char* const HelpText = R"(Usage: qysim [options]
 Plays the QY Sensor (RS-232, 19200 8N1, ASCII line protocol) on a pseudo-terminal.
 Prints the terminal's path (e.g. /dev/pts/7) on one line and runs until SIGINT or SIGTERM.
 The program under test opens that path as its serial port; it may close and reopen it.
+A program killed while it held the terminal exclusively cannot clear the terminal's exclusive
+flag; qysim clears it as soon as no other program has the terminal open.
 Like the sensor on a real line, it understands the program only while the port is set to
 19200 baud, one stop bit, no RTS/CTS and no XON/XOFF flow control (the terminal starts at its
 own default speed, so the program must set it); otherwise it answers nothing, sends no data

@@ -9,6 +9,7 @@
 #include "platform/Timer.h"
 #include "sensor/PollingCycle.h"
 #include "sim/Simulator.h"
+#include "tests/platform/ChildProcess.h"
 #include "tests/support/BuiltProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -224,6 +226,29 @@ TEST(SignalShutdownTest, RecoveryFilesNeverReplaceAnEarlierOne) {
                   std::string::npos)
             << e.what();
     }
+}
+
+TEST(SignalShutdownTest, RecoveryFileThatCannotBeWrittenWholeIsRemoved) {
+    TTempDir dir(false);
+    const QDateTime time(QDate(2026, 12, 22), QTime(14, 5, 9));
+    const std::string path = dir.File("QyxCnt-recovered-2026-12-22T14-05-09-slot1.log");
+    // The size limit falls inside the text: the write stops part way, as on a full disk.
+    const std::string report = InChild([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "setrlimit failed";
+        try {
+            return "written: " + WriteRecoveryFile(dir.Path(), 1, time, QByteArray(1000, 'x'));
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    });
+    EXPECT_EQ(report, "Cannot write the log recovery file " + path + ": File too large");
+    // A cut-off file would be named at the next start as if it held the whole log.
+    EXPECT_TRUE(RecoveryFiles(dir.Path()).isEmpty())
+        << RecoveryFiles(dir.Path()).join(' ').toStdString();
+    EXPECT_FALSE(Exists(path));
 }
 
 TEST(SignalShutdownTest, NextStartNamesTheRecoveryFilesInOneMessage) {

@@ -93,8 +93,8 @@ public:
             ScratchDir::Write((dir / "comm").string(), comm + "\n");
         fs::create_symlink(target, dir / "fd" / std::to_string(fd));
     }
-    void AddMaster(long pid, int fd, const std::string& ttyIndex) {
-        AddFd(pid, fd, "/dev/ptmx");
+    void AddMaster(long pid, int fd, const std::string& ttyIndex, const std::string& comm = "") {
+        AddFd(pid, fd, "/dev/ptmx", comm);
         ScratchDir::Write(FDir.File(std::to_string(pid) + "/fdinfo/" + std::to_string(fd)),
                           "pos:\t0\nflags:\t02\ntty-index:\t" + ttyIndex + "\n");
     }
@@ -370,6 +370,44 @@ TEST(PortCheck, ProbingKeepsAnotherHoldersExclusiveFlag) {
             ::close(fd);
         }
     }
+}
+
+TEST(PortCheck, AnExclusiveFlagLeftByAProgramThatEndedSaysSoAndHowToClearIt) {
+    TPty pty;
+    TFakeDevices dev;
+    dev.AddLink("ttyUSB0", pty.Slave());
+    {
+        // Ends without clearing the flag, as a killed program does; this test keeps the master.
+        TPlainHolder killed(pty.Slave(), "qyxrec", true);
+    }
+    const std::string ended =
+        pty.Shown() + " is still marked for exclusive use by a program that has ended; ";
+    const std::string line =
+        ended + "restart the program that holds the terminal's other end to clear the mark";
+    const comm::TOpenError error = Probe(pty.Slave());
+    EXPECT_EQ(error.err, EBUSY);
+    EXPECT_EQ(error.detail, line);
+    EXPECT_EQ(CommOpenError(pty.Slave()), "Device or resource busy\n" + line);
+    EXPECT_EQ(ProbeStartupPort("ttyUSB0", dev.Dir()),
+              "Cant open ttyUSB0\nRetry transfer setup.    \n" + line);
+
+    // Where another process holds the master, it is the one to restart.
+    TFakeProc proc;
+    proc.AddMaster(4242, 5, pty.KernelName(), "qysim");
+    EXPECT_EQ(Probe(pty.Slave(), {"/sys", proc.Root()}).detail,
+              ended + "restart qysim (pid 4242), which holds the terminal's other end, to clear "
+                      "the mark");
+
+    // Once the flag is cleared the port is free again; only root opens past it to clear it.
+    const int fd = ::open(pty.Slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        EXPECT_EQ(errno, EBUSY);
+        return;
+    }
+    ASSERT_EQ(::ioctl(fd, TIOCNXCL), 0);
+    ::close(fd);
+    comm::TOpenError free;
+    EXPECT_TRUE(comm::ProbeDevice(pty.Slave(), free, {})) << free.detail;
 }
 
 TEST(PortCheck, ThePermissionHintIsOnlyForSerialPorts) {

@@ -243,8 +243,9 @@ TEST_F(ProgramRun, HelpAndVersionNeedNoDisplay) {
     EXPECT_TRUE(Out.startsWith(QStringLiteral("Usage: qyxcnt "))) << Out.toStdString();
     EXPECT_TRUE(Out.contains(QStringLiteral("--settings-dir DIR")));
     EXPECT_EQ(RunToEnd({QStringLiteral("--version")}), 0) << Err.toStdString();
-    EXPECT_EQ(Out, QStringLiteral("QYX Control %1\nLicence: %2\n")
-                       .arg(QStringLiteral(QYX_VERSION), QStringLiteral(QYX_LICENSE)));
+    EXPECT_EQ(
+        Out,
+        QStringLiteral("QYX Control %1\nLicence: Apache-2.0\n").arg(QStringLiteral(QYX_VERSION)));
 }
 
 TEST_F(ProgramRun, BadOptionEndsWithStatus2AndAHint) {

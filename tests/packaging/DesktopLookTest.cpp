@@ -244,7 +244,7 @@ TEST(DesktopLook, F1OpensTheHelpPageWithVersionLicenceAndPort) {
     const QString text = help->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("QYX Control " QYX_VERSION)))
         << text.left(300).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Licence: " QYX_LICENSE)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Licence: Apache-2.0")));
     const QString port = QString::fromStdString(w.Sim().SlavePath());
     EXPECT_TRUE(text.contains(QStringLiteral("Port in use: ") + port))
         << text.left(300).toStdString();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace std::chrono;
 
@@ -128,4 +129,99 @@ TEST_F(JsonlLine, TextWithQuotesControlsAndUtf8ReadsBack) {
         r.text = text;
         EXPECT_EQ(Read(r).value("text").toString(), text) << text.toStdString();
     }
+}
+
+namespace {
+
+// A configuration file with text, removed at the end.
+class TConfig {
+public:
+    explicit TConfig(const std::string& text) {
+        char name[] = "/tmp/qyxrec-config-XXXXXX";
+        const int fd = ::mkstemp(name);
+        FPath = name;
+        if (fd >= 0) {
+            (void)!::write(fd, text.data(), text.size());
+            ::close(fd);
+        }
+    }
+    ~TConfig() { ::unlink(FPath.c_str()); }
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+} // namespace
+
+TEST(RecorderOptions, ConfigFileOptionsTakeTheirPlaceInTheCommandLine) {
+    const TConfig file("# made by the integrator\n"
+                       "\n"
+                       "  --interval 500\r\n"
+                       "--out /data/line 3/%Y-%m-%d.csv  \n"
+                       "\t--service\n"
+                       "--format jsonl\n");
+    // The file's options replace those before --config; those after it replace the file's.
+    const TRecorderOptions o =
+        ParseRecorderOptions({"--port", "ttyUSB0", "--out", "/var/x.csv", "--interval", "100",
+                              "--config", file.Path(), "--format", "csv"});
+    EXPECT_EQ(o.port, "ttyUSB0");
+    EXPECT_EQ(o.out, "/data/line 3/%Y-%m-%d.csv");
+    EXPECT_EQ(*o.intervalMs, 500);
+    EXPECT_TRUE(o.service);
+    EXPECT_FALSE(o.truncate);
+    EXPECT_EQ(o.format, TOutputFormat::Csv);
+    // A file that may be missing adds nothing when it is.
+    const TRecorderOptions p = ParseRecorderOptions(
+        {"--port", "p", "--out", "-", "--config-if-present", file.Path() + ".missing"});
+    EXPECT_FALSE(p.service);
+    EXPECT_FALSE(p.intervalMs);
+}
+
+TEST(RecorderOptions, ConfigFileFaultsNameTheFileAndLine) {
+    const struct {
+        std::string text;
+        std::string part; // of the message
+    } cases[] = {
+        {"--interval 100\n--bogus 1\n", "line 2: \"--bogus\" is no option"},
+        {"--service yes\n", "line 1: --service takes no value"},
+        {"--interval\n", "line 1: --interval needs a value"},
+        {"--interval 150\n", "line 1: the sensor cannot take an output interval of 150"},
+        {"--config /etc/other.conf\n", "line 1: \"--config\" is no option"},
+        {"--help\n", "line 1: \"--help\" is no option"},
+        {"interval 100\n", "line 1: \"interval\" is no option"},
+        {"--out x%n.csv\n", "line 1: --out \"x%n.csv\" has no file name field %n"},
+        // No shell: a command in the value is the file's name as it stands, not run.
+        {"--out $(touch /tmp/qyxrec-pwned)\n", ""},
+    };
+    for (const auto& c : cases) {
+        const TConfig file(c.text);
+        const std::vector<std::string> args = {"--port", "p",        "--out",
+                                               "-",      "--config", file.Path()};
+        if (c.part.empty()) {
+            EXPECT_EQ(ParseRecorderOptions(args).out, "$(touch /tmp/qyxrec-pwned)");
+            continue;
+        }
+        try {
+            ParseRecorderOptions(args);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const TUsageError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(file.Path() + " line ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.part), std::string::npos) << what;
+        }
+    }
+    // A file named with --config must be there.
+    EXPECT_THROW(
+        ParseRecorderOptions({"--port", "p", "--out", "-", "--config", "/nonexistent/x.conf"}),
+        TUsageError);
+}
+
+TEST(RecorderOptions, ServiceTruncateAndOutPatterns) {
+    const TRecorderOptions o = ParseRecorderOptions(
+        {"--service", "--port", "p", "--truncate", "--out", "/var/lib/q/%Y-%m-%d-%%.csv"});
+    EXPECT_TRUE(o.service);
+    EXPECT_TRUE(o.truncate);
+    for (const char* out : {"x%", "a%Qb", "%n.csv"})
+        EXPECT_THROW(ParseRecorderOptions({"--port", "p", "--out", out}), TUsageError) << out;
 }

@@ -1,4 +1,5 @@
-"""Prints the id of every test in qyxrec_test.py, one a line, for ctest to run each alone."""
+"""Prints the id of every test in the qyxrec test modules, one a line, for ctest to run each
+alone."""
 import os
 import sys
 import unittest
@@ -16,5 +17,6 @@ def walk(suite):
             yield item.id()
 
 
-for test_id in walk(unittest.defaultTestLoader.loadTestsFromName("qyxrec_test")):
-    print(test_id)
+for module in ["qyxrec_test", "qyxrec_output_test", "qyxrec_service_test"]:
+    for test_id in walk(unittest.defaultTestLoader.loadTestsFromName(module)):
+        print(test_id)

@@ -1,108 +1,21 @@
 """qyxrec run as a program against qysim on a pseudo-terminal, its output read back with
-Python's own csv and json readers. No display: DISPLAY and QT_QPA_PLATFORM are removed."""
+Python's own csv and json readers."""
 
+import array
 import csv
+import datetime
+import fcntl
 import io
 import json
 import os
 import pwd
-import re
-import shutil
 import signal
 import subprocess
-import tempfile
+import termios
 import time
 import unittest
 
-QYXREC = os.environ.get("QYXREC", "qyxrec")
-QYSIM = os.environ.get("QYSIM", "qysim")
-FIELDS = ["time", "raw", "volts", "text", "state", "distance", "mode"]
-TIME_RE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$")
-
-
-def headless_env():
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    env.pop("QT_QPA_PLATFORM", None)
-    return env
-
-
-class Sim:
-    """qysim with a transcript, stopped at the end."""
-
-    def __init__(self, folder, *args):
-        self.transcript = os.path.join(folder, "transcript.txt")
-        self.proc = subprocess.Popen([QYSIM, "--transcript", self.transcript, *args],
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.pty = self.proc.stdout.readline().strip()
-        if not self.pty.startswith("/dev/"):
-            raise RuntimeError("qysim gave no terminal: " + self.proc.stderr.read())
-
-    def frames(self):
-        with open(self.transcript, encoding="latin-1") as f:
-            return [line.rstrip("\n").split(" ", 1)[1] for line in f if " " in line]
-
-    def output_frames(self):
-        return [f for f in self.frames() if f in ("0t\\r", "1t\\r")]
-
-    def stop(self):
-        self.proc.send_signal(signal.SIGTERM)
-        self.proc.communicate(timeout=10)
-
-
-class RecorderCase(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="qyxrec-test-")
-        os.chmod(self.dir, 0o755)
-        self.sims = []
-
-    def tearDown(self):
-        for sim in self.sims:
-            sim.stop()
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def sim(self, *args):
-        sim = Sim(self.dir, *args)
-        self.sims.append(sim)
-        return sim
-
-    def run_rec(self, *args, timeout=60, user=None):
-        cmd = [QYXREC, *args]
-        if user:
-            cmd = ["runuser", "-u", user, "--"] + cmd
-        return subprocess.run(cmd, capture_output=True, text=True, timeout=timeout,
-                              env=headless_env())
-
-    def start_rec(self, *args):
-        return subprocess.Popen([QYXREC, *args], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True, env=headless_env())
-
-    def wait_rows(self, path, rows, timeout=15):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            if os.path.exists(path):
-                with open(path, encoding="utf-8") as f:
-                    if f.read().count("\n") >= rows:
-                        return
-            time.sleep(0.05)
-        self.fail("fewer than %d lines in %s" % (rows, path))
-
-    def assert_reading(self, row, distance=10, volts_per_unit=10):
-        """A value reading in average mode; 10 V per data unit up to 10 mm, 20 V to 20 mm."""
-        self.assertRegex(row["time"], TIME_RE)
-        self.assertEqual(row["state"], "value")
-        self.assertEqual(int(row["volts"]), int(row["raw"]) * volts_per_unit)
-        self.assertEqual(row["text"], "%dV" % int(row["volts"]))
-        self.assertEqual((int(row["distance"]), int(row["mode"])), (distance, 0))
-
-    def assert_one_line_error(self, result, *parts):
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertEqual(result.stdout, "")
-        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
-        self.assertTrue(result.stderr.startswith("qyxrec: "), result.stderr)
-        for part in parts:
-            self.assertIn(part, result.stderr)
+from recorder_support import FIELDS, QYXREC, TIME_RE, RecorderCase, headless_env
 
 
 class Recording(RecorderCase):
@@ -298,6 +211,87 @@ class Stopping(RecorderCase):
         time.sleep(0.3)
         self.assertEqual(sim.output_frames()[-1], "0t\\r")
 
+    def test_a_recorder_killed_while_recording_leaves_the_port_free(self):
+        sim = self.sim("--interval-index", "3")
+        out = os.path.join(self.dir, "killed.csv")
+        rec = self.start_rec("--port", sim.pty, "--out", out)
+        self.wait_rows(out, 3)
+        rec.kill()  # SIGKILL: the port is not closed by the program, its exclusive flag stays
+        rec.communicate(timeout=15)
+        # The next recorder opens the port: at once, or after a generous wait on a loaded
+        # machine, but never refused for good.
+        after = os.path.join(self.dir, "after.csv")
+        deadline = time.monotonic() + 20
+        while True:
+            result = self.run_rec("--port", sim.pty, "--out", after, "--duration", "1s")
+            if result.returncode == 0 or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(after, newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        self.assertGreaterEqual(len(rows), 1)
+        for row in rows:
+            self.assert_reading(row)
+
+
+    def test_reader_that_takes_nothing_does_not_keep_the_run_going(self):
+        # Standard output is a pipe nobody reads: once it is full, writes wait, but a signal or
+        # the end of --duration still ends the run, with data output back and whole lines.
+        for ending in ["SIGTERM", "duration"]:
+            with self.subTest(ending=ending):
+                sim = self.sim("--flood", "--data-output", "0")
+                args = ["--port", sim.pty, "--out", "-"]
+                if ending == "duration":
+                    args += ["--duration", "4s"]
+                started = time.monotonic()
+                rec = subprocess.Popen([QYXREC, *args], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=headless_env())
+                try:
+                    # Full: the flood's lines come by the thousand a second, and for half a
+                    # second none has gone in.
+                    size = fcntl.fcntl(rec.stdout.fileno(), fcntl.F_GETPIPE_SZ)
+                    end = time.monotonic() + 15
+                    held = [0]
+                    while time.monotonic() < end and (held[-1] < size // 2 or
+                                                      len(set(held[-10:])) > 1 or
+                                                      len(held) < 10):
+                        time.sleep(0.05)
+                        buf = array.array("i", [0])
+                        fcntl.ioctl(rec.stdout.fileno(), termios.FIONREAD, buf)
+                        held.append(buf[0])
+                    self.assertEqual(len(set(held[-10:])), 1, "the pipe did not fill")
+                    if ending == "SIGTERM":
+                        rec.send_signal(signal.SIGTERM)
+                    # Not read meanwhile: reading would let the writes go on.
+                    rec.wait(timeout=8)
+                finally:
+                    if rec.poll() is None:
+                        rec.kill()
+                        rec.wait()
+                elapsed = time.monotonic() - started
+                text = rec.stdout.read().decode()
+                err = rec.stderr.read().decode()
+                rec.stdout.close()
+                rec.stderr.close()
+                self.assertEqual(rec.returncode, 0, err)
+                self.assertEqual(err, "")
+                if ending == "duration":
+                    self.assertLess(elapsed, 8)
+                self.assertTrue(text.endswith("\n"))
+                reader = csv.DictReader(io.StringIO(text, newline=""))
+                self.assertEqual(reader.fieldnames, FIELDS)
+                rows = list(reader)
+                self.assertGreater(len(rows), 100)
+                for row in rows:
+                    self.assertRegex(row["time"], TIME_RE)
+                    self.assertIn(row["state"], ["value", "over range"])
+                    self.assertNotIn(None, row.values())
+                time.sleep(0.3)
+                self.assertEqual(sim.output_frames()[-1], "0t\\r")
+                sim.stop()
+                self.sims.remove(sim)
+
 
 class Refusals(RecorderCase):
     def test_busy_port_names_the_program_holding_it(self):
@@ -367,6 +361,26 @@ class Refusals(RecorderCase):
         self.assertEqual([rows[-1][k] for k in ("volts", "text", "state")],
                          ["", "- - - ", "no connection"])
 
+    def test_lost_connection_ends_the_run_at_once(self):
+        # The sensor is gone: its data output cannot be put back, and nothing waits for it to
+        # answer, whether it was on or off before the run.
+        for found in ["0", "1"]:
+            with self.subTest(data_output=found):
+                sim = self.sim("--interval-index", "3", "--data-output", found,
+                               "--hangup-after", "2")
+                out = os.path.join(self.dir, "lost-%s.csv" % found)
+                result = self.run_rec("--port", sim.pty, "--out", out, timeout=30)
+                ended = datetime.datetime.now(datetime.timezone.utc)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, "qyxrec: the connection to %s was lost\n" % sim.pty)
+                with open(out, newline="", encoding="utf-8") as f:
+                    rows = list(csv.DictReader(f))
+                self.assertEqual(rows[-1]["state"], "no connection")
+                lost = datetime.datetime.fromisoformat(rows[-1]["time"])
+                self.assertLess((ended - lost).total_seconds(), 2.0)
+                sim.stop()
+                self.sims.remove(sim)
+
     def test_output_that_cannot_be_made_leaves_the_sensor_alone(self):
         sim = self.sim()
         out = os.path.join(self.dir, "no-such-folder", "x.csv")
@@ -394,7 +408,8 @@ class Refusals(RecorderCase):
 
 
 class Documentation(RecorderCase):
-    OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version"]
+    OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version",
+               "--truncate", "--service", "--config", "--config-if-present"]
 
     def test_help_and_man_page_document_every_option(self):
         result = self.run_rec("--help")
@@ -409,7 +424,7 @@ class Documentation(RecorderCase):
     def test_version(self):
         result = self.run_rec("--version")
         self.assertEqual(result.returncode, 0)
-        self.assertRegex(result.stdout, r"^qyxrec \d+\.\d+")
+        self.assertRegex(result.stdout, r"^qyxrec \d+\.\d+ \(Apache-2\.0\)\n$")
 
     def test_needs_no_widgets_or_gui_library(self):
         libs = subprocess.run(["ldd", QYXREC], capture_output=True, text=True).stdout

@@ -184,6 +184,26 @@ TEST_F(RecordingMenuTest, ClosingTheWindowEndsTheRecording) {
     EXPECT_EQ(lines.size(), 2u);
 }
 
+TEST_F(RecordingMenuTest, RecordingIntoAnOldFileKeepsNothingOfIt) {
+    TFixedZone zone("UTC0");
+    const std::string path = W->Dir().File("again.csv");
+    // Longer than either recording below: none of its bytes may be left behind at the end.
+    WriteFileBytes(path, std::string(8192, 'o') + "\n");
+    Answer = QString::fromStdString(path);
+    // The second recording goes into the first one's file and is the shorter of the two.
+    for (const int readings : {3, 1}) {
+        Form().RecordFile1->trigger();
+        ASSERT_TRUE(Recording());
+        std::string expected = "time,raw,volts,text,state,distance,mode\n";
+        for (int i = 0; i < readings; ++i) {
+            Emit(NthReading(i));
+            expected += TCsvFormat().Line(NthReading(i));
+        }
+        Form().StopRecording1->trigger();
+        EXPECT_EQ(ReadFileBytes(path), expected) << readings << " readings";
+    }
+}
+
 TEST_F(RecordingMenuTest, RecordingGoesOnThroughEverySetup) {
     const std::string path = W->Dir().File("setups.csv");
     Answer = QString::fromStdString(path);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace qysim;
 
 namespace {
@@ -14,6 +16,17 @@ struct FrameCase {
     char letter;
     int value;
 };
+
+// How a failing case and the test list show it: "\"25d\\r\" -> Store d 25".
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    static const char* const kinds[] = {"Query",     "Store", "StartData", "StopData",
+                                        "Calibrate", "Reset", "Unknown"};
+    *out << '"' << EscapeBytes(c.frame) << "\" -> " << kinds[static_cast<int>(c.kind)];
+    if (c.kind != CommandKind::Unknown)
+        *out << ' ' << c.letter;
+    if (c.kind == CommandKind::Store)
+        *out << ' ' << c.value;
+}
 
 class ParseFrameTest : public ::testing::TestWithParam<FrameCase> {};
 

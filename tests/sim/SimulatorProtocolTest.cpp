@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 using namespace qysim;
@@ -46,6 +47,12 @@ struct StoreCase {
     int Settings::*field;
     int value;
 };
+
+// How a failing case and the test list show it: "\"25d\\r\" -> \"d 25\\r\\n\", stores 25".
+void PrintTo(const StoreCase& c, std::ostream* out) {
+    *out << '"' << EscapeBytes(c.frame) << "\" -> \"" << EscapeBytes(c.ack) << "\", stores "
+         << c.value;
+}
 
 class SimulatorStoreTest : public ::testing::TestWithParam<StoreCase> {};
 

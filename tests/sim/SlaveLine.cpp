@@ -147,11 +147,21 @@ std::string TSimLine::Ask(const std::string& frame, int timeoutMs) {
 
 std::string CaseName(const std::string& text, size_t index) {
     std::string name;
+    static const char* const hex = "0123456789ABCDEF";
     for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
         if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
             name += c;
         else if (c == '-')
             name += 'm';
+        else if (c == '\r')
+            name += "CR";
+        else if (c == '\n')
+            name += "LF";
+        else if (c == ' ')
+            name += "SP";
+        else if (u < 0x20 || u >= 0x7f)
+            name += std::string("x") + hex[u >> 4] + hex[u & 15];
     }
     // The index keeps names unique where two cases differ only in other bytes.
     return name + "_" + std::to_string(index);

@@ -52,7 +52,8 @@ private:
     std::unique_ptr<TSlaveLine> FLine;
 };
 
-// A gtest parameter name made of the letters and digits of text ("-125b\r" -> "m125b").
+// A gtest parameter name made of the letters and digits of text, '-' as "m", CR, LF and blank
+// spelled out, other control bytes in hex ("-125b\r" -> "m125bCR", "\x03d\r" -> "x03dCR").
 std::string CaseName(const std::string& text, size_t index);
 
 // Options with data output off, so only answers come back.
