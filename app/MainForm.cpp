@@ -19,6 +19,7 @@
 #include "display/MainDisplay.h"
 #include "log/LogForm.h"
 #include "log/MeasurementLog.h"
+#include "platform/CrossThreadCall.h"
 #include "platform/Guard.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
@@ -87,6 +88,9 @@ TMainForm::TMainForm(QWidget* parent, TStartOptions options)
 
     Link = std::make_unique<TSensorLink>(*Comm1, *Timer3, DebugMode, Settings);
     Link->SetNoReplyHandler(ShowNoReplyBox);
+    // Received text reaches the reader as it comes, not only at Timer4's next tick.
+    FCalls = new TCrossThreadCall(this);
+    Link->SetOnPending([this] { FCalls->Post([this] { ReceivedTextPending(); }); });
     Polling = std::make_unique<TPollingCycle>(
         *Link, Settings, *Timer2, FReadings,
         [this](const TSensorSettings& s) { Display->ShowSettings(s); });
@@ -352,6 +356,12 @@ void TMainForm::Timer4Timer() {
 
 void TMainForm::Comm1CommReceive(char* buffer, uint32_t size) {
     Link->Receive(buffer, size);
+}
+
+void TMainForm::ReceivedTextPending() {
+    // While a setup or the close holds Timer4 stopped, received text waits as for its tick.
+    if (Timer4->Enabled())
+        Timer4Timer();
 }
 
 void TMainForm::RecordFile1Click() {

@@ -14,6 +14,7 @@
 class QAction;
 class QMenu;
 class TComm;
+class TCrossThreadCall;
 class TPortConnection;
 class TPortWatch;
 enum class TConnectionState;
@@ -64,9 +65,9 @@ public:
     void Timer4Timer();                  // hand-off timer: received text to the reader
     // The serial component's receive event (receive worker): hands the chunk on.
     void Comm1CommReceive(char* buffer, uint32_t size);
-    void RecordFile1Click();
-    void StopRecording1Click();
-    void Trend1Click(); // Log → Trend
+    void RecordFile1Click();    // Log → Record to file...
+    void StopRecording1Click(); // Log → Stop recording
+    void Trend1Click();         // Log → Trend
 
     // Every reading the polling cycle takes, for whoever follows them.
     TReadingStream& Readings() { return FReadings; }
@@ -91,6 +92,11 @@ public:
     TMainDisplay* Display;
     std::unique_ptr<THelp> Help;
 
+    // The menu, by designer names (also the object names): Q1 Exit; N1 Execute with N2
+    // Calibration and R1 Reset; L1 Log with N3 Start, N8 Stop, N10 Clear, N9 a separator,
+    // Save1, Close1, RecordFile1, StopRecording1 and Trend1; S1 Setup with N5 Communication,
+    // N6 Monitor, Show2 Display, N4 a separator and N7 Clear Hold-data; N12 the hidden Design
+    // menu with N11 Color and C1 Character; Help1 Help.
     QAction* Q1;
     QMenu *N1, *L1, *S1, *N12;
     QAction *N2, *R1;
@@ -133,7 +139,12 @@ private:
     // at start-up.
     void ConnectionChanged(TConnectionState state);
     void PortReopened();
+    // Received text is waiting: the reader gets it now, as at a tick of Timer4, while that
+    // timer runs.
+    void ReceivedTextPending();
 
     TStartOptions FOptions;
     TReadingStream FReadings;
+    // Carries the receive worker's notice of pending text to this thread.
+    TCrossThreadCall* FCalls;
 };

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <utility>
 
 namespace {
 using THandler = void (TMainForm::*)();
@@ -69,4 +70,34 @@ void BuildMainMenu(TMainForm& f) {
     // F1 as on every desktop: a window shortcut, so the menu item keeps its own (none).
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &f);
     QObject::connect(f1, &QShortcut::activated, &f, [&f] { Guarded([&f] { f.Help1Click(); }); });
+
+    // Each item and menu is found by its designer name, as its handler is named after it.
+    const std::pair<QObject*, const char*> named[] = {
+        {f.Q1, "Q1"},
+        {f.N1, "N1"},
+        {f.N2, "N2"},
+        {f.R1, "R1"},
+        {f.L1, "L1"},
+        {f.N3, "N3"},
+        {f.N8, "N8"},
+        {f.N10, "N10"},
+        {f.N9, "N9"},
+        {f.Save1, "Save1"},
+        {f.Close1, "Close1"},
+        {f.RecordFile1, "RecordFile1"},
+        {f.StopRecording1, "StopRecording1"},
+        {f.Trend1, "Trend1"},
+        {f.S1, "S1"},
+        {f.N5, "N5"},
+        {f.N6, "N6"},
+        {f.Show2, "Show2"},
+        {f.N4, "N4"},
+        {f.N7, "N7"},
+        {f.N12, "N12"},
+        {f.N11, "N11"},
+        {f.C1, "C1"},
+        {f.Help1, "Help1"},
+    };
+    for (const auto& [object, name] : named)
+        object->setObjectName(QLatin1String(name));
 }

@@ -23,15 +23,7 @@ void ToStderr(const QString& text) {
 // answered as its close button would answer it.
 TMsgResult BoxToStderr(const TMessageRequest& request) {
     ToStderr(request.Caption.trimmed() + QStringLiteral(": ") + request.Text.trimmed());
-    switch (request.Buttons) {
-    case TMsgButtons::Ok:
-        return TMsgResult::Ok;
-    case TMsgButtons::YesNo:
-        return TMsgResult::No;
-    case TMsgButtons::YesNoCancel:
-        break;
-    }
-    return TMsgResult::Cancel;
+    return CloseButtonAnswer(request.Buttons);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Program entry.
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "platform/ErrorBox.h"
 #include "platform/Guard.h"
 #include "platform/InstanceSlots.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     if (const auto code = HandleInfoOptions(argc, argv, std::cout))
         return *code;
     QApplication app(argc, argv);
+    UseErrorBox();
     std::setlocale(LC_ALL, "");
     TCommandLine line;
     if (const auto code = ApplyCommandLine(argc, argv, std::cerr, &line))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bench/ProcessCpu.h"
+#include "platform/ErrorBox.h"
 #include "platform/MessageBox.h"
 
 #include <QEventLoop>
@@ -14,8 +15,10 @@
 
 namespace bench {
 
-// A box the program shows is answered OK at once, and its text goes to stderr.
+// A box the program shows (the error box too) is answered OK at once, and its text goes to
+// stderr.
 inline void PrintBoxesToStderr() {
+    UseErrorBox();
     SetMessageBoxHook([](const TMessageRequest& r) {
         std::fprintf(stderr, "box: %s\n", r.Text.toLocal8Bit().constData());
         return TMsgResult::Ok;

@@ -5,6 +5,7 @@
 #include "platform/TimersPaused.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/Protocol.h"
+#include "sensor/SensorCommands.h"
 #include "sensor/SensorLink.h"
 
 #include <QCheckBox>
@@ -26,7 +27,7 @@ void TMonitorSetup::Run() {
     // Stopping the countdown ends the count-down of a wait this setup may have interrupted.
     FPaused.Pause();
 
-    if (FLink.QueryDataOutput(FSettings.FDataOutput) != ReplyFailed) {
+    if (FLink.Query(DataOutputLetter, FSettings.FDataOutput) != TReply::Failed) {
         if (ReadAndChange())
             FShowSettings();
         if (FSettings.FDataOutput == 1) {
@@ -40,9 +41,9 @@ void TMonitorSetup::Run() {
 bool TMonitorSetup::ReadAndChange() {
     // Data output off, so that the replies are not mixed with data lines.
     FLink.SendFrame(FFrame, BuildDigitFrame(FFrame, 0, 't'));
-    if (FLink.WaitForLetter('t') == ReplyFailed)
+    if (FLink.WaitForLetter('t') == TReply::Failed)
         return false;
-    if (FLink.QueryAllButDataOutput(FSettings) == ReplyFailed)
+    if (FLink.QueryAllButDataOutput(FSettings) == TReply::Failed)
         return false;
 
     const TSensorSettings read = FSettings;
@@ -108,5 +109,5 @@ bool TMonitorSetup::WriteChanges(const TSensorSettings& read) {
 }
 
 bool TMonitorSetup::SendSetting(int length) {
-    return FLink.SendSetting(FFrame, length) != ReplyFailed;
+    return FLink.SendSetting(FFrame, length) != TReply::Failed;
 }

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <utility>
 
 void TClickGroupBox::mouseDoubleClickEvent(QMouseEvent* e) {
     emit DoubleClicked();
@@ -189,6 +190,25 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     LmpPnlL->setAccessibleName(QStringLiteral("Lower limit"));
     MarkLamp(LmpPnlH);
     MarkLamp(LmpPnlL);
+    NameWidgets();
+}
+
+void TMainDisplay::NameWidgets() {
+    const std::pair<QWidget*, const char*> named[] = {
+        {Panel1, "Panel1"},       {Panel2, "Panel2"},       {Panel3, "Panel3"},
+        {Panel8, "Panel8"},       {Panel9, "Panel9"},       {Panel4, "Panel4"},
+        {Label1, "Label1"},       {Label2, "Label2"},       {Label3, "Label3"},
+        {Label4, "Label4"},       {Label21, "Label21"},     {Image2, "Image2"},
+        {Image3, "Image3"},       {Image6, "Image6"},       {Image7, "Image7"},
+        {Image8, "Image8"},       {Image9, "Image9"},       {Image10, "Image10"},
+        {CGauge1, "CGauge1"},     {CGauge2, "CGauge2"},     {GroupBox1, "GroupBox1"},
+        {GroupBox2, "GroupBox2"}, {GroupBox3, "GroupBox3"}, {GroupBox4, "GroupBox4"},
+        {LmpPnlH, "LmpPnlH"},     {LmpPnlL, "LmpPnlL"},     {Panel5, "Panel5"},
+        {Panel6, "Panel6"},       {Panel7, "Panel7"},       {Panel10, "Panel10"},
+        {Panel11, "Panel11"},
+    };
+    for (const auto& [widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
 }
 
 void TMainDisplay::ShowSettings(const TSensorSettings& s) {

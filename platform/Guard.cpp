@@ -1,10 +1,20 @@
 #include "platform/Guard.h"
 
-#include "platform/MessageBox.h"
+#include <atomic>
+#include <cstdio>
+
+namespace {
+void ReportToStderr(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+std::atomic<TExceptionReport> Report{ReportToStderr};
+} // namespace
+
+void SetExceptionReport(TExceptionReport report) {
+    Report = report ? report : ReportToStderr;
+}
 
 void ReportException(const std::string& message) {
-    QString text = QString::fromStdString(message);
-    if (!text.endsWith('.'))
-        text += '.';
-    ShowMessageBox({text, AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
+    Report.load()(message);
 }

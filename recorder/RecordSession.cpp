@@ -205,7 +205,7 @@ bool TRecordSession::SetInterval() {
         SendDataOutput(0);
     uint8_t frame[TSensorLink::FrameCapacity];
     const int16_t index = int16_t(IntervalIndex(*FOptions.intervalMs));
-    if (FStopping || FLink->SendSetting(frame, BuildDigitFrame(frame, index, 'v')) != ReplyOk) {
+    if (FStopping || FLink->SendSetting(frame, BuildDigitFrame(frame, index, 'v')) != TReply::Ok) {
         if (!FStopping)
             Stop(1, "no answer from the sensor on " + PortName() + " to the output interval");
         return false;

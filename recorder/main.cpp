@@ -1,5 +1,6 @@
 // qyxrec: records the sensor's readings from the command line, without a window.
 #include "platform/CommHostQt.h"
+#include "platform/Guard.h"
 #include "platform/SignalPipe.h"
 #include "recorder/ConsoleLog.h"
 #include "recorder/Options.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     // Before anything opens a descriptor: a closed standard output must not be mistaken for
     // the next descriptor opened.
     const TClosedStreams closed = FillClosedStandardStreams();
+    // Without a window an error that escapes a timer's handler or a serial worker goes to
+    // standard error.
+    SetExceptionReport([](const std::string& message) { ConsoleLine(TPriority::Error, message); });
     TRecorderOptions options;
     try {
         options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc));

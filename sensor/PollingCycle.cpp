@@ -3,6 +3,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/TimersPaused.h"
 #include "sensor/Protocol.h"
+#include "sensor/SensorCommands.h"
 #include "sensor/SensorLink.h"
 #include "sensor/SensorLinkLines.h"
 
@@ -56,12 +57,13 @@ void TPollingCycle::EmitRead(const TReading& reading) const {
 }
 
 void TPollingCycle::SettingsPass() {
-    if (FLink.QueryDataOutput(FSettings.FDataOutput) != ReplyOk)
+    if (FLink.Query(DataOutputLetter, FSettings.FDataOutput) != TReply::Ok)
         return;
     uint8_t frame[TSensorLink::FrameCapacity];
     // Data lines would mix with the replies: stop them while the settings are read.
     FLink.SendFrame(frame, BuildDigitFrame(frame, 0, 't'));
-    if (FLink.WaitForLetter('t') == ReplyOk && FLink.QueryAllButDataOutput(FSettings) == ReplyOk) {
+    if (FLink.WaitForLetter('t') == TReply::Ok &&
+        FLink.QueryAllButDataOutput(FSettings) == TReply::Ok) {
         if (FSettingsReadDone)
             FSettingsReadDone(FSettings);
         FSettingsRead = true;

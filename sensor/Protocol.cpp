@@ -1,5 +1,7 @@
 #include "sensor/Protocol.h"
 
+#include "sensor/SensorCommands.h"
+
 #include <cstdlib>
 
 char HexDigitChar(int n) {
@@ -56,20 +58,21 @@ int16_t Accumulate(const uint8_t* line, size_t from, size_t length) {
 } // namespace
 
 int16_t ParseReplyValue(char letter, const uint8_t* line, size_t length) {
-    switch (letter) {
-    case 'd':
+    const TSettingCommand* command = FindSettingCommand(letter);
+    switch (command ? command->form : TValueForm::OneDigit) {
+    case TValueForm::Digits:
         return Accumulate(line, 2, length);
-    case 'a':
-    case 'b': {
+    case TValueForm::SignedDigits: {
         // A letter-only reply carries no value: its digits would start past the line's end.
         const bool negative = length > 2 && line[2] == '-';
         const uint16_t v = uint16_t(Accumulate(line, negative ? 3 : 2, length));
         return int16_t(negative ? uint16_t(0u - v) : v);
     }
-    default:
-        // One digit at byte 2; the buffer's filler (or the line's terminator) counts 0.
-        return int16_t(DigitValue(line[2]));
+    case TValueForm::OneDigit:
+        break;
     }
+    // One digit at byte 2; the buffer's filler (or the line's terminator) counts 0.
+    return int16_t(DigitValue(line[2]));
 }
 
 int16_t ParseDataLine(const uint8_t* line, const std::function<void()>& beforeEachChar) {

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-constexpr int ReplyOk = 14;
-constexpr int ReplyFailed = 15;
-constexpr int ReplyNoData = 0xFFFE;
+// What a query, a wait for a letter or a setting frame came to.
+enum class TReply : int { Ok = 14, Failed = 15 };
 
 constexpr uint8_t CR = 0x0D;
 constexpr uint8_t LF = 0x0A;
@@ -25,7 +24,8 @@ int BuildDistanceFrame(uint8_t* buf, int16_t distance);        // [T] U 'd' CR
 int BuildLimitFrame(uint8_t* buf, int16_t limit, char letter); // ['-'] H T U L CR
 
 // Value of a reply line (line = bytes before the CR, LF already dropped; length = its count;
-// the buffer holds at least 3 readable bytes) for the query letter.
+// the buffer holds at least 3 readable bytes) for the query letter, in the letter's form
+// (sensor/SensorCommands.h; one digit for a letter that is no settings command).
 int16_t ParseReplyValue(char letter, const uint8_t* line, size_t length);
 
 // A data line as the polling cycle reads it: every '-' marks the value negative, every other

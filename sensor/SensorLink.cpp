@@ -3,10 +3,13 @@
 #include "comm/Comm.h"
 #include "platform/MessageLoop.h"
 #include "platform/Timer.h"
+#include "sensor/SensorCommands.h"
 #include "sensor/SensorLinkLines.h"
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 TSensorLink::TSensorLink(TComm& comm, TTimer& countdownTimer, const int32_t& debugMode,
@@ -34,14 +37,24 @@ void TSensorLink::Receive(const char* buffer, uint32_t size) {
         text += LostMark;
     if (text.empty())
         return;
-    std::lock_guard<std::mutex> lock(FRxLock);
-    FRxPending += text;
-    // The hand-off timer is stopped while some setups run: keep the pending text bounded as well.
-    if (FRxPending.size() > MaxRxText)
-        BoundRxText(FRxPending, 0, MaxRxText, FAwaited.load(), true);
+    bool first;
+    {
+        std::lock_guard<std::mutex> lock(FRxLock);
+        first = FRxPending.empty();
+        FRxPending += text;
+        // The hand-off timer is stopped while some setups run: keep the pending text bounded
+        // as well.
+        if (FRxPending.size() > MaxRxText)
+            BoundRxText(FRxPending, 0, MaxRxText, FAwaited.load(), true);
+    }
+    if (first && FOnPending && FNotifyOnPending) {
+        ++FNotices;
+        FOnPending();
+    }
 }
 
 void TSensorLink::TakePending() {
+    ++FTakes;
     std::string moved;
     {
         std::lock_guard<std::mutex> lock(FRxLock);
@@ -49,6 +62,7 @@ void TSensorLink::TakePending() {
     }
     if (moved.empty())
         return;
+    ++FMoves;
     // Drop what the reader has taken before appending, so the text does not grow with time.
     if (FRxPos > 0) {
         FRxText.erase(0, FRxPos);
@@ -74,6 +88,14 @@ size_t TSensorLink::RxPendingSize() {
     return FRxPending.size();
 }
 
+TSensorLink::THandOffCounts TSensorLink::TakeHandOffCounts() {
+    THandOffCounts c;
+    c.notices = FNotices.exchange(0);
+    c.takes = std::exchange(FTakes, 0);
+    c.moves = std::exchange(FMoves, 0);
+    return c;
+}
+
 size_t TSensorLink::TakeMaxBacklog() {
     size_t m = FMaxBacklog;
     FMaxBacklog = 0;
@@ -87,14 +109,14 @@ void TSensorLink::CountDown() {
     }
     if (--FCountdown < 1) {
         FCountdownTimer.SetEnabled(false);
-        if (FWaitState == WaitLine)
-            FWaitState = WaitTimedOut;
+        if (FWaitState == TWaitState::Line)
+            FWaitState = TWaitState::TimedOut;
     }
 }
 
 void TSensorLink::ExpectLine() {
-    if (FWaitState != WaitClosing)
-        FWaitState = WaitLine;
+    if (FWaitState != TWaitState::Closing)
+        FWaitState = TWaitState::Line;
 }
 
 void TSensorLink::SendFrame(const uint8_t* frame, int n) {
@@ -167,7 +189,7 @@ TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
                 FBeforeFirstLook();
         } else
             ProcessMessagesWait(); // no complete line yet: sleep until the next event
-        if (FWaitState == WaitClosing || FPortGone || FLineNumber != lineNumber) {
+        if (FWaitState == TWaitState::Closing || FPortGone || FLineNumber != lineNumber) {
             result.kind = TLineResult::Failed;
             break;
         }
@@ -193,7 +215,7 @@ TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
             result.length = line.count;
             break;
         }
-        if (FWaitState == WaitTimedOut && FDebugMode == 0) {
+        if (FWaitState == TWaitState::TimedOut && FDebugMode == 0) {
             if (FOnNoReply)
                 FOnNoReply();
             result.kind = TLineResult::Failed;
@@ -206,8 +228,8 @@ TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
     }
     FCountdownTimer.SetEnabled(false);
     --FWaitDepth;
-    if (FWaitState != WaitClosing) {
-        FWaitState = WaitIdle;
+    if (FWaitState != TWaitState::Closing) {
+        FWaitState = TWaitState::Idle;
         // A wait around this one keeps a time limit of its own.
         if (FWaitDepth > 0)
             ArmTimeout();
@@ -215,81 +237,64 @@ TLineResult TSensorLink::ReadLine(int index, const TDroppedLine* dropped) {
     return result;
 }
 
-int TSensorLink::WaitForLetter(char letter) {
+TReply TSensorLink::WaitForLetter(char letter) {
     TAwaiting awaiting(FAwaited, letter);
     for (;;) {
         const TLineResult r = ReadReplyLine(1);
         if (!r.IsLine())
-            return ReplyFailed;
+            return TReply::Failed;
         if (!r.lost && FLineBuf[1][0] == uint8_t(letter))
-            return ReplyOk;
+            return TReply::Ok;
     }
 }
 
-int TSensorLink::Query(char letter, int filler, bool purgeFirst, int16_t& field) {
+TReply TSensorLink::Query(char letter, int16_t& field) {
+    const TSettingCommand* command = FindSettingCommand(letter);
+    if (!command)
+        throw std::invalid_argument(std::string("No settings command '") + letter + "'");
+    return Query(*command, field);
+}
+
+TReply TSensorLink::Query(const TSettingCommand& command, int16_t& field) {
+    const char letter = command.letter;
     TAwaiting awaiting(FAwaited, letter);
     BuildQueryFrame(FTxBuf, letter);
-    if (purgeFirst)
+    if (command.purgeFirst)
         FComm.RxPurge();
     SendFrame(FTxBuf, 2);
     for (;;) {
         // Refilled before every read so a letter-only reply never parses bytes of a line
         // skipped before it.
-        std::memset(FLineBuf[1], 0x03, size_t(filler));
+        std::memset(FLineBuf[1], 0x03, size_t(command.filler));
         const TLineResult r = ReadReplyLine(1);
         if (!r.IsLine())
-            return ReplyFailed;
+            return TReply::Failed;
         if (!r.lost && FLineBuf[1][0] == uint8_t(letter)) {
             field = ParseReplyValue(letter, FLineBuf[1], size_t(r.length));
-            return ReplyOk;
+            return TReply::Ok;
         }
         ProcessMessages();
     }
 }
 
-int TSensorLink::QueryDistance(int16_t& f) {
-    return Query('d', 5, false, f);
-}
-int TSensorLink::QueryOutputInterval(int16_t& f) {
-    return Query('v', 5, false, f);
-}
-int TSensorLink::QueryUpperLimit(int16_t& f) {
-    return Query('a', 5, true, f);
-}
-int TSensorLink::QueryLowerLimit(int16_t& f) {
-    return Query('b', 5, true, f);
-}
-int TSensorLink::QueryRangeCheck(int16_t& f) {
-    return Query('e', 4, false, f);
-}
-int TSensorLink::QueryOperationMode(int16_t& f) {
-    return Query('u', 4, false, f);
-}
-int TSensorLink::QueryDataOutput(int16_t& f) {
-    return Query('t', 4, false, f);
+TReply TSensorLink::QueryAllButDataOutput(TSensorSettings& s) {
+    for (const TSettingCommand& command : SettingCommands)
+        if (command.letter != DataOutputLetter && Query(command, s.*command.field) != TReply::Ok)
+            return TReply::Failed;
+    return TReply::Ok;
 }
 
-int TSensorLink::QueryAllButDataOutput(TSensorSettings& s) {
-    if (QueryDistance(s.FDistance) != ReplyOk ||
-        QueryOutputInterval(s.FOutputInterval) != ReplyOk ||
-        QueryUpperLimit(s.FUpperLimit) != ReplyOk || QueryLowerLimit(s.FLowerLimit) != ReplyOk ||
-        QueryRangeCheck(s.FRangeCheck) != ReplyOk ||
-        QueryOperationMode(s.FOperationMode) != ReplyOk)
-        return ReplyFailed;
-    return ReplyOk;
-}
-
-int TSensorLink::SendSetting(const uint8_t* frame, int frameLength) {
+TReply TSensorLink::SendSetting(const uint8_t* frame, int frameLength) {
     SendFrame(frame, frameLength);
-    return ReadReplyLine(1).IsLine() ? ReplyOk : ReplyFailed;
+    return ReadReplyLine(1).IsLine() ? TReply::Ok : TReply::Failed;
 }
 
 void TSensorLink::SendCalibrate() {
-    BuildQueryFrame(FTxBuf, 'z');
+    BuildQueryFrame(FTxBuf, CalibrateLetter);
     WriteRaw(2);
 }
 
 void TSensorLink::SendReset() {
-    BuildQueryFrame(FTxBuf, 'r');
+    BuildQueryFrame(FTxBuf, ResetLetter);
     WriteRaw(2);
 }

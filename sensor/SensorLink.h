@@ -26,7 +26,15 @@ struct TLineResult {
     bool IsLine() const { return kind == Line; }
 };
 
-enum : int32_t { WaitIdle = 0, WaitLine = 2, WaitTimedOut = 15, WaitClosing = -2 };
+// The one wait state every wait shares.
+enum class TWaitState : int32_t {
+    Idle = 0,      // no wait, or the last one ended
+    Line = 2,      // a line is expected
+    TimedOut = 15, // the countdown ran out while a line was expected
+    Closing = -2,  // the program is closing: every wait ends, and no new one begins
+};
+
+struct TSettingCommand;
 
 class TSensorLink {
 public:
@@ -53,7 +61,15 @@ public:
     // Receive worker: a chunk from the serial component (size bytes were received; fewer
     // before the first zero byte means bytes were lost there).
     void Receive(const char* buffer, uint32_t size);
-    // User-interface thread, every 100 ms: the worker's pending text joins the text read.
+    // Runs on the receive worker once a chunk has made the pending text non-empty, so that the
+    // reader's thread can take it at once; chunks that come before it is taken join it without
+    // another call. Set before the port opens. Nothing set: the text waits for TakePending.
+    void SetOnPending(std::function<void()> f) { FOnPending = std::move(f); }
+    // On unless turned off: off, pending text waits for the periodic TakePending alone (the
+    // reading benchmark measures that hand-off against the one on arrival).
+    void SetNotifyOnPending(bool on) { FNotifyOnPending = on; }
+    // User-interface thread, every 100 ms and when told of pending text: the worker's pending
+    // text joins the text read.
     void TakePending();
     // Empties the text read, then the pending text.
     void ClearReceived();
@@ -63,13 +79,13 @@ public:
     void SetCountdown(int ticks) { FCountdown = ticks; }
 
     // The program is closing: every wait ends, and no new one begins.
-    void BeginClosing() { FWaitState = WaitClosing; }
-    bool Closing() const { return FWaitState == WaitClosing; }
+    void BeginClosing() { FWaitState = TWaitState::Closing; }
+    bool Closing() const { return FWaitState == TWaitState::Closing; }
     // No wait in progress and none timed out.
-    void ResetWait() { FWaitState = WaitIdle; }
+    void ResetWait() { FWaitState = TWaitState::Idle; }
     // A line is expected from now on (unless the program is closing).
     void ExpectLine();
-    int32_t WaitState() const { return FWaitState; }
+    TWaitState WaitState() const { return FWaitState; }
 
     // Empties both receive texts, then writes the first n bytes of frame.
     void SendFrame(const uint8_t* frame, int n);
@@ -83,22 +99,17 @@ public:
     // dropped (zero-terminated), so the holds still see it.
     using TDroppedLine = std::function<void(const uint8_t* line)>;
     TLineResult ReadNewestDataLine(const TDroppedLine& dropped);
-    // Reads lines until one begins with letter; ReplyOk or ReplyFailed.
-    int WaitForLetter(char letter);
+    // Reads lines until one begins with letter.
+    TReply WaitForLetter(char letter);
 
-    // The seven queries; the field is written only on ReplyOk.
-    int QueryDistance(int16_t& field);
-    int QueryOutputInterval(int16_t& field);
-    int QueryUpperLimit(int16_t& field);
-    int QueryLowerLimit(int16_t& field);
-    int QueryRangeCheck(int16_t& field);
-    int QueryOperationMode(int16_t& field);
-    int QueryDataOutput(int16_t& field);
-    // The six after the data output state, in the order the program always reads them.
-    int QueryAllButDataOutput(TSensorSettings& s);
+    // Asks for the setting of a settings command (sensor/SensorCommands.h) by its letter; the
+    // field is written only on TReply::Ok. A letter that is no settings command throws.
+    TReply Query(char letter, int16_t& field);
+    // Every setting but the data output state, in the table's order, each into its field.
+    TReply QueryAllButDataOutput(TSensorSettings& s);
 
     // A setting frame followed by its one acknowledgement line (content not examined).
-    int SendSetting(const uint8_t* frame, int frameLength);
+    TReply SendSetting(const uint8_t* frame, int frameLength);
 
     // 'z' CR and 'r' CR: written as they are, no reply read, receive texts left alone.
     void SendCalibrate();
@@ -119,11 +130,17 @@ public:
 
     // Largest FRxText seen since the last call (for benchmarks).
     size_t TakeMaxBacklog();
+    // How received text has crossed from the receive worker since the last call (for
+    // benchmarks): the notices of pending text, the TakePending calls, and those that moved text.
+    struct THandOffCounts {
+        uint64_t notices = 0, takes = 0, moves = 0;
+    };
+    THandOffCounts TakeHandOffCounts();
     size_t RxTextSize() const { return FRxText.size() - FRxPos; }
     size_t RxPendingSize();
 
 private:
-    int Query(char letter, int filler, bool purgeFirst, int16_t& field);
+    TReply Query(const TSettingCommand& command, int16_t& field);
     TLineResult ReadLine(int index, const TDroppedLine* dropped);
     void SkipToNewestDataLine(const TDroppedLine& dropped);
     void WriteRaw(int n);
@@ -134,7 +151,11 @@ private:
     TTimer& FCountdownTimer;
     std::function<void()> FOnNoReply;
     std::function<void()> FBeforeFirstLook;
-    int32_t FWaitState = WaitIdle;
+    std::function<void()> FOnPending; // called on the receive worker
+    std::atomic<bool> FNotifyOnPending{true};
+    std::atomic<uint64_t> FNotices{0};
+    uint64_t FTakes = 0, FMoves = 0;
+    TWaitState FWaitState = TWaitState::Idle;
     int FCountdown = 0;
     uint8_t FLineBuf[2][LineCapacity] = {};
     uint8_t FTxBuf[FrameCapacity] = {};

@@ -21,6 +21,8 @@ PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 PACKAGE_TOOLS=(dpkg-dev file)
 # systemd for systemd-analyze, which checks the recorder's unit offline.
 CHECK_TOOLS=(lintian appstream desktop-file-utils systemd)
+# CI's format check of the C++ files (.ci/run).
+FORMAT_TOOLS=(clang-format)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -162,4 +162,26 @@ TEST_F(MainWindowLayoutTest, DisplayElementsAtStart) {
     EXPECT_EQ(d.CGauge2->ForeColor(), QColor(Qt::white));
     EXPECT_EQ(d.CGauge2->BackColor(), QColor(0x45, 0x00, 0xD0));
 }
+TEST_F(MainWindowLayoutTest, TheDesignerNamesAreTheObjectNames) {
+    TMainForm& f = W->Form();
+    TMainDisplay& d = *f.Display;
+    QObject* menu = f.menuBar();
+    // Each name once in its part of the window (the dialogs have designer names of their own).
+    const struct {
+        QObject* object;
+        QObject* part;
+        const char* name;
+    } named[] = {
+        {d.Label1, &d, "Label1"},   {d.CGauge1, &d, "CGauge1"}, {d.CGauge2, &d, "CGauge2"},
+        {d.LmpPnlH, &d, "LmpPnlH"}, {d.LmpPnlL, &d, "LmpPnlL"}, {d.GroupBox3, &d, "GroupBox3"},
+        {d.Panel5, &d, "Panel5"},   {d.Image2, &d, "Image2"},   {f.N5, menu, "N5"},
+        {f.N6, menu, "N6"},         {f.Show2, menu, "Show2"},   {f.N12, menu, "N12"},
+        {f.Q1, menu, "Q1"},         {f.Trend1, menu, "Trend1"}, {f.Help1, menu, "Help1"},
+    };
+    for (const auto& n : named) {
+        EXPECT_EQ(n.object->objectName(), QLatin1String(n.name));
+        const auto found = n.part->findChildren<QObject*>(QLatin1String(n.name));
+        EXPECT_EQ(found.size(), 1) << n.name;
+    }
+}
 } // namespace

@@ -1,6 +1,6 @@
 // Close while the workers are waiting or busy: it returns promptly and loses nothing that was
 // already handed over.
-#include "comm/PtyTestSupport.h"
+#include "tests/comm/PtyTestSupport.h"
 
 #include <atomic>
 #include <future>

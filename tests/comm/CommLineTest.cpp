@@ -1,6 +1,6 @@
 // Line settings as the other side of the pseudo-terminal sees them.
 #include "comm/CommLine.h"
-#include "comm/PtyTestSupport.h"
+#include "tests/comm/PtyTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The receive direction: what OnCommReceive gets, Read without a handler, hang-up.
-#include "comm/PtyTestSupport.h"
+#include "tests/comm/PtyTestSupport.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The transmit direction: Write limits, order, purge, break, the transmit event, FlowBug.
-#include "comm/PtyTestSupport.h"
+#include "tests/comm/PtyTestSupport.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "comm/PtyTestSupport.h"
+#include "tests/comm/PtyTestSupport.h"
 
 #include <cerrno>
 #include <cstdlib>

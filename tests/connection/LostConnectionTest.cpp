@@ -2,8 +2,8 @@
 // once, on the user-interface thread, and nothing else changes; the simulator hanging up under
 // the main window is in HostileSensorTest.
 #include "comm/Comm.h"
-#include "comm/PtyTestSupport.h"
 #include "connection/PortConnection.h"
+#include "tests/comm/PtyTestSupport.h"
 #include "tests/support/ConnectionStates.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 // event, and when the watch starts and stops.
 #include "connection/PortWatch.h"
 #include "comm/Comm.h"
-#include "comm/PtyTestSupport.h"
 #include "sim/Pty.h"
+#include "tests/comm/PtyTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

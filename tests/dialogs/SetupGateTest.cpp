@@ -83,6 +83,9 @@ protected:
 TEST_F(SetupGateTest, RequestsDuringTheMonitorSetupsReadsAndWritesAreIgnored) {
     TMainForm& f = W->Form();
     StartLog();
+    // Answers that take a while, so that each wait lasts long enough for the requests to come
+    // inside it: received text reaches the reader within a millisecond.
+    W->Sim().SetReplyDelayMs(60);
     // The frame the setup has sent and waits to have answered when the requests come.
     const char* moments[] = {"t\r", "0t\r", "d\r", "e\r", "u\r", "2v\r", "1t\r"};
     for (const char* moment : moments) {

@@ -1,7 +1,7 @@
 // The serial component inside the Qt application: its waits run the event loop without keeping
 // a core busy, and an exception on a serial worker reaches the error box on the window's thread.
 #include "platform/CommHostQt.h"
-#include "comm/PtyTestSupport.h"
+#include "tests/comm/PtyTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

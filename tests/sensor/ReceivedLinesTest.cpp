@@ -74,12 +74,12 @@ TEST_F(ReceivedLinesTest, QueriesSkipAVoidLineThatBeginsWithTheirLetter) {
     SendLater(30, Bytes("d 2\0", 4));
     SendLater(200, "5\r\n");
     SendLater(400, "d 7\r\n");
-    EXPECT_EQ(Link->QueryDistance(field), ReplyOk);
+    EXPECT_EQ(Link->Query('d', field), TReply::Ok);
     EXPECT_EQ(field, 7);
     SendLater(30, Bytes("t\0", 2));
     SendLater(200, " 1\r\n");
     SendLater(400, "t 0\r\n");
-    EXPECT_EQ(Link->WaitForLetter('t'), ReplyOk);
+    EXPECT_EQ(Link->WaitForLetter('t'), TReply::Ok);
     EXPECT_STREQ(reinterpret_cast<const char*>(Link->Line(1)), "t 0");
     EXPECT_TRUE(Boxes->Boxes.empty());
 }
@@ -115,7 +115,7 @@ TEST_F(ReceivedLinesTest, OverLongLinesAreReadAsIfTheyHadNotCome) {
     int16_t field = 0;
     SendLater(30, "d " + std::string(300, '9') + "\r\n");
     SendLater(300, "d 5\r\n");
-    EXPECT_EQ(Link->QueryDistance(field), ReplyOk);
+    EXPECT_EQ(Link->Query('d', field), TReply::Ok);
     EXPECT_EQ(field, 5);
 }
 
@@ -171,7 +171,7 @@ TEST_F(ReceivedLinesTest, ALineThatCameWhileABoxHeldTheWaitIsTakenAfterTheCountd
 TEST_F(ReceivedLinesTest, AReplyAtThreeAndAHalfSecondsIsStillInTime) {
     int16_t field = 0;
     SendLater(3500, "d 12\r\n");
-    EXPECT_EQ(Link->QueryDistance(field), ReplyOk);
+    EXPECT_EQ(Link->Query('d', field), TReply::Ok);
     EXPECT_EQ(field, 12);
     EXPECT_TRUE(Boxes->Boxes.empty());
 }
@@ -187,7 +187,7 @@ TEST_F(ReceivedLinesTest, TheBoundNeverDropsTheAwaitedReply) {
     // The whole burst reaches the working text in one hand-off, far over its bound.
     int16_t field = 0;
     SendLater(30, "d 25\r\n" + DataBurst(150 * 1024));
-    EXPECT_EQ(Link->QueryDistance(field), ReplyOk);
+    EXPECT_EQ(Link->Query('d', field), TReply::Ok);
     EXPECT_EQ(field, 25);
     EXPECT_TRUE(Boxes->Boxes.empty());
 }
@@ -269,14 +269,14 @@ protected:
 
 TEST_F(PurgeTest, LimitQueriesDiscardWhatWaitsInThePort) {
     struct Case {
-        int (TSensorLink::*query)(int16_t&);
+        char letter;
         const char* stale;
         const char* reply;
         int16_t value;
     };
     const Case cases[] = {
-        {&TSensorLink::QueryUpperLimit, "a 111\r\n", "a 222\r\n", 222},
-        {&TSensorLink::QueryLowerLimit, "b -111\r\n", "b -222\r\n", -222},
+        {'a', "a 111\r\n", "a 222\r\n", 222},
+        {'b', "b -111\r\n", "b -222\r\n", -222},
     };
     for (const auto& c : cases) {
         Held().Hold = true;
@@ -287,7 +287,7 @@ TEST_F(PurgeTest, LimitQueriesDiscardWhatWaitsInThePort) {
             Send(c.reply);
         });
         int16_t field = 0;
-        EXPECT_EQ((Link.get()->*c.query)(field), ReplyOk);
+        EXPECT_EQ(Link->Query(c.letter, field), TReply::Ok);
         EXPECT_EQ(field, c.value) << c.reply;
     }
 }

@@ -13,26 +13,22 @@ using ReplyReaderTest = LinkOnPty;
 
 TEST_F(ReplyReaderTest, QueriesSendTheirFrameAndParseTheReply) {
     struct Case {
-        int (TSensorLink::*query)(int16_t&);
+        char letter;
         const char* frame;
         const char* reply;
         int16_t value;
     };
     const Case cases[] = {
-        {&TSensorLink::QueryDistance, "d\r", "d 25\r\n", 25},
-        {&TSensorLink::QueryDistance, "d\r", "d=7\r", 7},
-        {&TSensorLink::QueryUpperLimit, "a\r", "a -125\r\n", -125},
-        {&TSensorLink::QueryUpperLimit, "a\r", "a 12-5\r\n", 1205},
-        {&TSensorLink::QueryLowerLimit, "b\r", "b -300\r\n", -300},
-        {&TSensorLink::QueryOutputInterval, "v\r", "v 12\r\n", 1},
-        {&TSensorLink::QueryOperationMode, "u\r", "u\r", 0},
-        {&TSensorLink::QueryRangeCheck, "e\r", "e 1\r\n", 1},
-        {&TSensorLink::QueryDataOutput, "t\r", "t 1\r\n", 1},
+        {'d', "d\r", "d 25\r\n", 25},     {'d', "d\r", "d=7\r", 7},
+        {'a', "a\r", "a -125\r\n", -125}, {'a', "a\r", "a 12-5\r\n", 1205},
+        {'b', "b\r", "b -300\r\n", -300}, {'v', "v\r", "v 12\r\n", 1},
+        {'u', "u\r", "u\r", 0},           {'e', "e\r", "e 1\r\n", 1},
+        {'t', "t\r", "t 1\r\n", 1},
     };
     for (const auto& c : cases) {
         int16_t field = -77;
         SendLater(30, c.reply);
-        EXPECT_EQ((Link.get()->*c.query)(field), ReplyOk) << c.reply;
+        EXPECT_EQ(Link->Query(c.letter, field), TReply::Ok) << c.reply;
         EXPECT_EQ(field, c.value) << c.reply;
         EXPECT_EQ(Received(), c.frame);
     }
@@ -43,7 +39,7 @@ TEST_F(ReplyReaderTest, OtherLinesBeforeTheReplyAreSkipped) {
     int16_t field = 0;
     // A data line, an empty line, another letter, a bare CR: all skipped.
     SendLater(30, "123\r\n\r\nx 5\r\n\rd 42\r\n");
-    EXPECT_EQ(Link->QueryDistance(field), ReplyOk);
+    EXPECT_EQ(Link->Query('d', field), TReply::Ok);
     EXPECT_EQ(field, 42);
 }
 
@@ -52,21 +48,21 @@ TEST_F(ReplyReaderTest, LetterOnlyReplyAfterASkippedLineReadsNoStaleDigit) {
     // The skipped line leaves '7' at byte 2 of the buffer; the letter-only reply must not
     // pick it up.
     SendLater(30, "987\r\nu\r");
-    EXPECT_EQ(Link->QueryOperationMode(field), ReplyOk);
+    EXPECT_EQ(Link->Query('u', field), TReply::Ok);
     EXPECT_EQ(field, 0);
 }
 
 TEST_F(ReplyReaderTest, LineFeedsAreDroppedWhereverTheyStand) {
     int16_t field = 0;
     SendLater(30, "\nd\n 2\n5\n\r\n");
-    EXPECT_EQ(Link->QueryDistance(field), ReplyOk);
+    EXPECT_EQ(Link->Query('d', field), TReply::Ok);
     EXPECT_EQ(field, 25);
 }
 
 TEST_F(ReplyReaderTest, EveryByteInAChunkOfItsOwn) {
     int16_t field = 0;
     QTimer::singleShot(20, [this] { SendSplit("9\r\nd 31\r\n"); });
-    EXPECT_EQ(Link->QueryDistance(field), ReplyOk);
+    EXPECT_EQ(Link->Query('d', field), TReply::Ok);
     EXPECT_EQ(field, 31);
 }
 
@@ -94,7 +90,7 @@ TEST_F(ReplyReaderTest, SilentSensorTimesOutAfterFourTicksWithOneMessage) {
     int16_t field = 33;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(Link->QueryDistance(field), ReplyFailed);
+    EXPECT_EQ(Link->Query('d', field), TReply::Failed);
     EXPECT_GE(clock.elapsed(), 3000);
     EXPECT_EQ(field, 33);
     ASSERT_EQ(Boxes->Boxes.size(), 1u);
@@ -102,7 +98,7 @@ TEST_F(ReplyReaderTest, SilentSensorTimesOutAfterFourTicksWithOneMessage) {
     EXPECT_EQ(Boxes->Boxes[0].Caption, QStringLiteral("Communication error"));
     EXPECT_EQ(Boxes->Boxes[0].Icon, TMsgIcon::Error);
     EXPECT_FALSE(Timer3->Enabled());
-    EXPECT_EQ(Link->WaitState(), WaitIdle);
+    EXPECT_EQ(Link->WaitState(), TWaitState::Idle);
 }
 
 TEST_F(ReplyReaderTest, TheNoReplyHandlerRunsOnceInsideTheWaitThatGaveUp) {
@@ -129,7 +125,7 @@ TEST_F(ReplyReaderTest, DebugModeRemovesTheTimeLimit) {
         Debug = mode;
         SendLater(5000, "d 9\r\n");
         int16_t field = 0;
-        EXPECT_EQ(Link->QueryDistance(field), ReplyOk) << mode;
+        EXPECT_EQ(Link->Query('d', field), TReply::Ok) << mode;
         EXPECT_EQ(field, 9);
         EXPECT_TRUE(Boxes->Boxes.empty()) << mode;
         if (HasFailure())
@@ -152,7 +148,7 @@ TEST_F(ReplyReaderTest, ClosingEndsAWaitWithoutMessage) {
     EXPECT_EQ(Link->ReadReplyLine(1).kind, TLineResult::Failed);
     EXPECT_TRUE(Boxes->Boxes.empty());
     // Closing stays in force so that a wait around this one ends too.
-    EXPECT_EQ(Link->WaitState(), WaitClosing);
+    EXPECT_EQ(Link->WaitState(), TWaitState::Closing);
     EXPECT_EQ(Link->ReadReplyLine(1).kind, TLineResult::Failed);
 }
 
@@ -175,7 +171,7 @@ TEST_F(ReplyReaderTest, SendFrameDropsWhatCameBefore) {
     Pump(250); // moved into the working text
     int16_t field = 0;
     SendLater(50, "d 22\r\n");
-    EXPECT_EQ(Link->QueryDistance(field), ReplyOk);
+    EXPECT_EQ(Link->Query('d', field), TReply::Ok);
     EXPECT_EQ(field, 22);
 }
 
