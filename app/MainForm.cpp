@@ -7,8 +7,8 @@
 #include "app/StartupPort.h"
 #include "comm/Comm.h"
 #include "comm/ShownName.h"
+#include "connection/DeviceMonitor.h"
 #include "connection/PortConnection.h"
-#include "connection/PortWatch.h"
 #include "dialogs/AppearanceDlgs.h"
 #include "dialogs/CommSetup.h"
 #include "dialogs/DisplaySetup.h"
@@ -19,7 +19,6 @@
 #include "display/MainDisplay.h"
 #include "log/LogForm.h"
 #include "log/MeasurementLog.h"
-#include "platform/CrossThreadCall.h"
 #include "platform/Guard.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
@@ -30,6 +29,7 @@
 #include "recording/RecordingMenu.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
+#include "session/SensorSession.h"
 #include "trend/Trend.h"
 
 #include <QCloseEvent>
@@ -64,52 +64,33 @@ TMainForm::TMainForm(QWidget* parent, TStartOptions options)
     setFixedSize(360, 354 + menuBar()->sizeHint().height());
     move(211, 126);
 
-    // The polling, countdown and hand-off timers count from construction.
     Timer1 = new TTimer(this, 1000, false);
-    Timer2 = new TTimer(this, 90, true);
-    Timer3 = new TTimer(this, 1000, true);
-    Timer4 = new TTimer(this, 100, true);
     Timer1->OnTimer = [this] { Timer1Timer(); };
-    Timer2->OnTimer = [this] { Timer2Timer(); };
-    Timer3->OnTimer = [this] { Timer3Timer(); };
-    Timer4->OnTimer = [this] { Timer4Timer(); };
 
-    Comm1 = std::make_unique<TComm>();
-    Comm1->CommName = "COM1";
-    Comm1->SetBaudRate(19200);
-    Comm1->SetBaudRateStd(cbr19200);
-    Comm1->SetFlowControls(TCommFlowControls{});
-    Comm1->Events = TCommEvents{};
-    Comm1->OnCommReceive = [this](TComm*, char* buffer, uint32_t size) {
-        Comm1CommReceive(buffer, size);
-    };
-    Connection = new TPortConnection(*Comm1, this);
-    Watch = new TPortWatch(*Connection, OpenUdevTtyMonitor(), this, FOptions.places);
-
-    Link = std::make_unique<TSensorLink>(*Comm1, *Timer3, DebugMode, Settings);
-    Link->SetNoReplyHandler(ShowNoReplyBox);
-    // Received text reaches the reader as it comes, not only at Timer4's next tick.
-    FCalls = new TCrossThreadCall(this);
-    Link->SetOnPending([this] { FCalls->Post([this] { ReceivedTextPending(); }); });
-    Polling = std::make_unique<TPollingCycle>(
-        *Link, Settings, *Timer2, FReadings,
+    // The serial component with its two workers; the session names, opens and closes it.
+    auto comm = std::make_unique<TComm>();
+    comm->CommName = "COM1";
+    comm->SetBaudRate(19200);
+    comm->SetBaudRateStd(cbr19200);
+    comm->SetFlowControls(TCommFlowControls{});
+    comm->Events = TCommEvents{};
+    TSessionSetup setup;
+    setup.places = FOptions.places;
+    setup.monitor = [] { return OpenUdevTtyMonitor(); };
+    FSession = std::make_unique<TSensorSession>(std::move(comm), DebugMode, std::move(setup));
+    FSession->SetNoReplyHandler(ShowNoReplyBox);
+    FSession->SetSettingsReadHandler(
         [this](const TSensorSettings& s) { Display->ShowSettings(s); });
     // The display first: the log takes the text the display shows.
-    FReadings.Listen([this](const TReading& r) { Display->ShowReading(r, Settings); });
-    FReadings.Listen([this](const TReading& r) {
+    Readings().Listen([this](const TReading& r) { Display->ShowReading(r, FSession->Settings()); });
+    Readings().Listen([this](const TReading& r) {
         if (Log)
             Log->TakeReading(r);
     });
     Help = std::make_unique<THelp>();
-    Help->AboutText = [this] { return AboutThisCopy(Connection->PortName()); };
-    connect(Connection, &TPortConnection::StateChanged, this,
+    Help->AboutText = [this] { return AboutThisCopy(FSession->Connection().PortName()); };
+    connect(FSession.get(), &TSensorSession::StateChanged, this,
             [this](TConnectionState state) { ConnectionChanged(state); });
-    // A lost port that could not be reopened stays lost: that has its own reading already.
-    connect(Connection, &TPortConnection::OpenFailed, this, [this] {
-        if (Connection->State() == TConnectionState::Closed)
-            Polling->SetPortMissing(true);
-    });
-    connect(Watch, &TPortWatch::Reopened, this, [this] { PortReopened(); });
     connect(Display->GroupBox3, &TClickGroupBox::DoubleClicked, this,
             [this] { Guarded([this] { GroupBox3DblClick(); }); });
 
@@ -126,8 +107,14 @@ TMainForm::TMainForm(QWidget* parent, TStartOptions options)
 }
 
 TMainForm::~TMainForm() {
-    // The receive worker calls into Link: stop it before anything it uses goes away.
-    Connection->Close();
+    // The receive worker calls into the session: stop it before anything it uses goes away,
+    // while the window still takes the change of state.
+    FSession->Close();
+    FSession->disconnect(this);
+}
+
+TReadingStream& TMainForm::Readings() {
+    return FSession->Readings();
 }
 
 void TMainForm::CreateDialogs() {
@@ -143,48 +130,47 @@ void TMainForm::CreateDialogs() {
                                                      RecordingCaption = part;
                                                      UpdateCaption();
                                                  });
+    TSensorSession& session = *FSession;
     Trend = std::make_unique<TTrend>(
         this, Readings(),
         TTrendSources{
-            [this] { return Polling->DisplayForm() ? TTrendUnit::Raw : TTrendUnit::Volts; },
-            [this]() -> std::optional<TTrendLimits> {
-                if (!Polling->SettingsRead())
+            [&session] {
+                return session.Polling().DisplayForm() ? TTrendUnit::Raw : TTrendUnit::Volts;
+            },
+            [&session]() -> std::optional<TTrendLimits> {
+                if (!session.SettingsRead())
                     return std::nullopt;
-                if (Polling->DisplayForm())
-                    return TTrendLimits{Settings.FUpperLimit, Settings.FLowerLimit};
-                return TTrendLimits{
-                    ChgDataToV(Settings.FUpperLimit, Settings.FDistance, Settings.FOperationMode),
-                    ChgDataToV(Settings.FLowerLimit, Settings.FDistance, Settings.FOperationMode)};
+                const TSensorSettings& s = session.Settings();
+                if (session.Polling().DisplayForm())
+                    return TTrendLimits{s.FUpperLimit, s.FLowerLimit};
+                return TTrendLimits{ChgDataToV(s.FUpperLimit, s.FDistance, s.FOperationMode),
+                                    ChgDataToV(s.FLowerLimit, s.FDistance, s.FOperationMode)};
             },
             SettingsFilePath()});
     FntSetDlg = new TFntSetDlg(this);
     ColSetDlg = new TColSetDlg(this);
-    FntSetDlg->PollingTimer = Timer2;
-    ColSetDlg->PollingTimer = Timer2;
+    FntSetDlg->PollingTimer = &session.PollingTimer();
+    ColSetDlg->PollingTimer = &session.PollingTimer();
 }
 
 void TMainForm::FormCreate() {
-    Link->SetCountdown(999);
-    Link->ResetWait();
-    Polling->ClearHolds();
-    Polling->SetDisplayMode(0);
-    Link->ClearReceived();
+    FSession->StartAfresh();
     UpdateCaption();
     Help->SetHelpFile(StartDir + "/QyxCntHELPe.chm");
     const bool firstStart =
         FOptions.fromDesktop && !QFileInfo::exists(QString::fromStdString(SettingsFilePath()));
     {
         TIniFile ini(SettingsFilePath());
-        Connection->SetPortName(ini.ReadString("RS", "CH", "COM1"));
+        FSession->Connection().SetPortName(ini.ReadString("RS", "CH", "COM1"));
         DebugMode = ini.ReadInteger("DEBUG", "MODE", 0);
     }
     OpenPortAtStart(firstStart);
 }
 
 void TMainForm::OpenPortAtStart(bool firstStart) {
-    const auto failure = Connection->OpenAtStart(FOptions.places);
+    const auto failure = FSession->OpenAtStart();
     if (!failure) {
-        Timer2->SetEnabled(true);
+        FSession->PollingTimer().SetEnabled(true);
         return;
     }
     TMessageRequest box;
@@ -195,15 +181,17 @@ void TMainForm::OpenPortAtStart(bool firstStart) {
         if (!box.Text.endsWith('.'))
             box.Text += '.';
     } else {
-        box = {QString::fromStdString(TransferErrorText(Connection->PortName(), *failure)),
-               QStringLiteral("Transfer error"), TMsgButtons::Ok, TMsgIcon::Error};
+        box = {
+            QString::fromStdString(TransferErrorText(FSession->Connection().PortName(), *failure)),
+            QStringLiteral("Transfer error"), TMsgButtons::Ok, TMsgIcon::Error};
     }
     // The boxes come after the window is shown: a polling wait that runs under them (it may
     // have no end with a debug mode set) must not keep the window from appearing.
     QTimer::singleShot(0, this, [this, box, firstStart] {
-        ShowPortFailureBox(*Connection, box);
+        ShowPortFailureBox(FSession->Connection(), box);
         // Not when the port has come meanwhile, nor when the program is ending.
-        if (firstStart && Connection->State() != TConnectionState::Open && !Link->Closing())
+        if (firstStart && FSession->State() != TConnectionState::Open &&
+            !FSession->Link().Closing())
             Guarded([this] { N5Click(); });
     });
 }
@@ -215,17 +203,16 @@ void TMainForm::UpdateCaption() {
 
 void TMainForm::FormCloseQuery(bool& canClose) {
     canClose = true;
-    Timer4->SetEnabled(false);
-    Link->BeginClosing();
+    FSession->BeginClosing();
 }
 
 void TMainForm::FormClose() {
     // A settings file that cannot be written is reported, and the program still closes.
     Guarded([this] {
         TIniFile ini(SettingsFilePath());
-        ini.WriteString("RS", "CH", Connection->PortName());
+        ini.WriteString("RS", "CH", FSession->Connection().PortName());
     });
-    Connection->Close();
+    FSession->Close();
     Help->CloseAll();
 }
 
@@ -253,10 +240,10 @@ void TMainForm::Q1Click() {
     close();
 }
 void TMainForm::N2Click() {
-    Link->SendCalibrate();
+    FSession->Calibrate();
 }
 void TMainForm::R1Click() {
-    Link->SendReset();
+    FSession->Reset();
 }
 void TMainForm::N3Click() {
     Log->Start();
@@ -281,7 +268,8 @@ void TMainForm::Trend1Click() {
 void TMainForm::N5Click() {
     SetupGate.Run([this] {
         TTimersPaused paused = CommSetupTimers();
-        TCommSetup(*SetupDlg, *Connection, paused, DefaultScanNames(), FOptions.places.devDir)
+        TCommSetup(*SetupDlg, FSession->Connection(), paused, DefaultScanNames(),
+                   FOptions.places.devDir)
             .Run();
     });
 }
@@ -289,51 +277,35 @@ void TMainForm::N5Click() {
 void TMainForm::N6Click() {
     SetupGate.Run([this] {
         TTimersPaused paused = MonitorSetupTimers();
-        TMonitorSetup(*MsetupDlg, *Link, Settings, *Polling, paused, [this] {
-            ShowSettings();
-        }).Run();
+        TMonitorSetup(*MsetupDlg, FSession->Link(), FSession->Settings(), FSession->Polling(),
+                      paused, [this] { ShowSettings(); })
+            .Run();
     });
 }
 
 void TMainForm::Show2Click() {
     SetupGate.Run([this] {
         TTimersPaused paused = DisplaySetupTimers();
-        TDisplaySetup(*HsetupDlg, *Polling, paused, [this](int ms) {
+        TDisplaySetup(*HsetupDlg, FSession->Polling(), paused, [this](int ms) {
             Timer1->SetInterval(ms);
         }).Run();
     });
 }
 
 TTimersPaused TMainForm::CommSetupTimers() {
-    // The hand-off runs again in any case: the port has been opened afresh.
-    return TTimersPaused({{Timer1, TGiveBack::AsBefore},
-                          {Timer2, TGiveBack::AsBefore},
-                          {Timer4, TGiveBack::Running}});
+    return FSession->CommSetupTimers(*Timer1);
 }
 
 TTimersPaused TMainForm::MonitorSetupTimers() {
-    // The countdown stays stopped unless a wait this setup interrupted needs it again.
-    return TTimersPaused({{Timer3, TGiveBack::Stopped},
-                          {Timer2, TGiveBack::AsBefore},
-                          {Timer1, TGiveBack::AsBefore}},
-                         [this] { Link->ResumeWaitTimeout(); });
+    return FSession->MonitorSetupTimers(*Timer1);
 }
 
 TTimersPaused TMainForm::DisplaySetupTimers() {
-    // Received text not yet read is dropped; the countdown stays stopped unless a wait this
-    // setup interrupted needs it again.
-    return TTimersPaused({{Timer2, TGiveBack::AsBefore},
-                          {Timer3, TGiveBack::Stopped},
-                          {Timer4, TGiveBack::Running},
-                          {Timer1, TGiveBack::AsBefore}},
-                         [this] {
-                             Link->ClearReceived();
-                             Link->ResumeWaitTimeout();
-                         });
+    return FSession->DisplaySetupTimers(*Timer1);
 }
 
 void TMainForm::N7Click() {
-    Polling->ClearHolds();
+    FSession->Polling().ClearHolds();
 }
 void TMainForm::Help1Click() {
     Help->DisplayContents();
@@ -344,25 +316,6 @@ void TMainForm::GroupBox3DblClick() {
 void TMainForm::Timer1Timer() {
     Log->LogTick();
 }
-void TMainForm::Timer2Timer() {
-    Polling->Tick();
-}
-void TMainForm::Timer3Timer() {
-    Link->CountDown();
-}
-void TMainForm::Timer4Timer() {
-    Link->TakePending();
-}
-
-void TMainForm::Comm1CommReceive(char* buffer, uint32_t size) {
-    Link->Receive(buffer, size);
-}
-
-void TMainForm::ReceivedTextPending() {
-    // While a setup or the close holds Timer4 stopped, received text waits as for its tick.
-    if (Timer4->Enabled())
-        Timer4Timer();
-}
 
 void TMainForm::RecordFile1Click() {
     Recording->RecordClick();
@@ -372,28 +325,18 @@ void TMainForm::StopRecording1Click() {
 }
 
 void TMainForm::ConnectionChanged(TConnectionState state) {
-    const bool lost = state == TConnectionState::Lost;
-    Link->SetPortGone(lost);
+    // The session has ended every wait and forgotten the settings pass; the polling cycle tells
+    // the display, the log and a recording that the port is gone.
     ConnectionCaption =
-        lost ? QString::fromStdString(" \u2013 " + ShownPortName(Connection->PortName()) +
-                                      " disconnected")
-             : QString();
+        state == TConnectionState::Lost
+            ? QString::fromStdString(" \u2013 " + ShownPortName(FSession->Connection().PortName()) +
+                                     " disconnected")
+            : QString();
     UpdateCaption();
-    // Monitor setup waits for the settings pass, which runs again once the port is back. The
-    // polling cycle tells the display, the log and a recording that the port is gone.
-    if (lost)
-        Polling->SetSettingsRead(false);
-    if (state == TConnectionState::Open)
-        Polling->SetPortMissing(false);
-}
-
-void TMainForm::PortReopened() {
-    Link->LineReplaced();
-    Polling->SetSettingsRead(false);
 }
 
 void TMainForm::ShowSettings() {
-    Display->ShowSettings(Settings);
+    Display->ShowSettings(FSession->Settings());
     if (Trend)
         Trend->LimitsChanged();
 }

@@ -1,28 +1,23 @@
-// The main window: owns the serial port, the timers, the display, the reading stream and every
-// dialog; its handlers are thin entry points into the classes that do the work.
+// The main window: its widgets, its menu handlers and what it shows of the sensor session it
+// builds (the port, the link, the polling and its timers are the session's). Its handlers are
+// thin entry points into the classes that do the work.
 #pragma once
 
 #include "app/StartOptions.h"
 #include "dialogs/SetupGate.h"
 #include "platform/Reading.h"
 #include "platform/TimersPaused.h"
-#include "sensor/SensorSettings.h"
 
 #include <QMainWindow>
 #include <memory>
 
 class QAction;
 class QMenu;
-class TComm;
-class TCrossThreadCall;
-class TPortConnection;
-class TPortWatch;
 enum class TConnectionState;
 class TTimer;
 class THelp;
-class TSensorLink;
-class TPollingCycle;
 class TMainDisplay;
+class TSensorSession;
 class TSetupDlg;
 class TMsetupDlg;
 class THsetupDlg;
@@ -60,35 +55,51 @@ public:
     void Help1Click();                   // Help
     void GroupBox3DblClick();            // double click on the distance: Monitor setup
     void Timer1Timer();                  // log timer: one log line
-    void Timer2Timer();                  // polling timer: one polling tick
-    void Timer3Timer();                  // countdown timer: one tick of the reply countdown
-    void Timer4Timer();                  // hand-off timer: received text to the reader
-    // The serial component's receive event (receive worker): hands the chunk on.
-    void Comm1CommReceive(char* buffer, uint32_t size);
-    void RecordFile1Click();    // Log → Record to file...
-    void StopRecording1Click(); // Log → Stop recording
-    void Trend1Click();         // Log → Trend
+    void RecordFile1Click();             // Log → Record to file...
+    void StopRecording1Click();          // Log → Stop recording
+    void Trend1Click();                  // Log → Trend
 
+    // The sensor on its port: what the dialogs, the log and the recording reach.
+    TSensorSession& Session() { return *FSession; }
     // Every reading the polling cycle takes, for whoever follows them.
-    TReadingStream& Readings() { return FReadings; }
+    TReadingStream& Readings();
+    // The measurement log, once the dialogs are made (null before).
+    TMeasurementLog* MeasurementLog() const { return Log.get(); }
 
-    // The timers each setup stops and the rule it gives them back by.
+    // The timers each setup stops (the session's and the log's) and the rule it gives them
+    // back by.
     TTimersPaused CommSetupTimers();
     TTimersPaused MonitorSetupTimers();
     TTimersPaused DisplaySetupTimers();
 
+    // The settings the session read, on the display and the trend's limits.
     void ShowSettings();
 
-    // Parts, public for the handlers' classes and the tests.
-    TTimer *Timer1, *Timer2, *Timer3, *Timer4;
-    std::unique_ptr<TComm> Comm1; // the serial component
-    // The port's owner: its name, opening, closing and state. Comm1 is opened only through it.
-    TPortConnection* Connection;
-    // Opens the port again when it comes back after a loss or a failed open.
-    TPortWatch* Watch;
-    TSensorSettings Settings;
-    std::unique_ptr<TSensorLink> Link;
-    std::unique_ptr<TPollingCycle> Polling;
+signals:
+    // The window has closed for good: the program's message loop ends.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The menu bar fills in the items; the tests look at the parts through their own friend.
+    friend void BuildMainMenu(TMainForm& form);
+    friend struct TMainFormParts;
+
+    // Opens the configured port, or tells why it cannot; on a first start from the desktop the
+    // Communication setup follows that box.
+    void OpenPortAtStart(bool firstStart);
+    // What the window shows of the port: a lost port in the caption.
+    void ConnectionChanged(TConnectionState state);
+    // The caption, composed in one place from the program's name and the parts that follow it.
+    void UpdateCaption();
+
+    TStartOptions FOptions;
+    // Declared first, so that it goes last: the log, the recording and the trend follow its
+    // readings.
+    std::unique_ptr<TSensorSession> FSession;
+    TTimer* Timer1; // log timer
     TMainDisplay* Display;
     std::unique_ptr<THelp> Help;
 
@@ -119,32 +130,6 @@ public:
     std::unique_ptr<TRecordingMenu> Recording;
     std::unique_ptr<TTrend> Trend;
 
-    // The caption, composed in one place from the program's name and the parts that follow it.
-    void UpdateCaption();
     QString RecordingCaption;  // " – recording NAME.csv" while a recording runs
     QString ConnectionCaption; // " – ttyUSB0 disconnected" while the port is lost
-
-signals:
-    // The window has closed for good: the program's message loop ends.
-    void Closed();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    // Opens the configured port, or tells why it cannot; on a first start from the desktop the
-    // Communication setup follows that box.
-    void OpenPortAtStart(bool firstStart);
-    // What the window shows of the port: a lost port once, without a box; a reopened one as
-    // at start-up.
-    void ConnectionChanged(TConnectionState state);
-    void PortReopened();
-    // Received text is waiting: the reader gets it now, as at a tick of Timer4, while that
-    // timer runs.
-    void ReceivedTextPending();
-
-    TStartOptions FOptions;
-    TReadingStream FReadings;
-    // Carries the receive worker's notice of pending text to this thread.
-    TCrossThreadCall* FCalls;
 };

@@ -50,8 +50,8 @@ void TSignalShutdown::Run(int signalNumber) {
     // Writes the settings file; a failure reaches the box handler above, so standard error.
     FForm.FormClose();
     KeepLogText();
-    if (FForm.Log)
-        FForm.Log->Form()->hide();
+    if (FForm.MeasurementLog())
+        FForm.MeasurementLog()->Form()->hide();
     FForm.hide();
     // Ends every event loop of this thread, those of open modal boxes and dialogs included;
     // loops started after this return at once.
@@ -59,12 +59,12 @@ void TSignalShutdown::Run(int signalNumber) {
 }
 
 void TSignalShutdown::KeepLogText() {
-    if (!FForm.Log || !FForm.Log->HasUnsavedText())
+    if (!FForm.MeasurementLog() || !FForm.MeasurementLog()->HasUnsavedText())
         return;
     try {
         const std::string path =
             WriteRecoveryFile(StartDir, FSlot, QDateTime::currentDateTime(),
-                              LogFileBytes(FForm.Log->Form()->Memo1->toPlainText()));
+                              LogFileBytes(FForm.MeasurementLog()->Form()->Memo1->toPlainText()));
         ToStderr(QStringLiteral("the unsaved log text is in ") + QString::fromStdString(path));
     } catch (const std::exception& e) {
         ToStderr(QString::fromLocal8Bit(e.what()));

@@ -195,6 +195,40 @@ void TComm::Close() {
     FClosing.store(false, std::memory_order_release);
 }
 
+std::optional<TTransportFailure> TComm::Open(const std::string& address) {
+    if (IsOpen())
+        return std::nullopt;
+    CommName = address;
+    try {
+        Open();
+    } catch (const ECommError& e) {
+        return TTransportFailure{e.Errno(), e.what()};
+    }
+    return std::nullopt;
+}
+
+void TComm::SetLine(uint32_t baudRate, TCommStopBits stopBits, TCommParity parity) {
+    SetBaudRate(baudRate);
+    SetStopBits(stopBits);
+    SetParity(parity);
+}
+
+void TComm::SetReceiveHandler(TReceived received) {
+    if (received)
+        OnCommReceive = [received = std::move(received)](TComm*, char* bytes, uint32_t size) {
+            received(bytes, size);
+        };
+    else
+        OnCommReceive = nullptr;
+}
+
+void TComm::SetHangUpHandler(THangUp hangUp) {
+    if (hangUp)
+        OnCommHangUp = [hangUp = std::move(hangUp)](TComm*) { hangUp(); };
+    else
+        OnCommHangUp = nullptr;
+}
+
 void TComm::ReleaseHandles() {
     CloseFd(FStopFd);
     CloseFd(FEventFd);

@@ -1,4 +1,5 @@
-// TComm: one serial port with a receive/line-event worker and a transmit worker.
+// TComm: one serial port with a receive/line-event worker and a transmit worker; the first
+// byte transport (comm/ByteTransport.h).
 //
 // Owner-thread operations (Open, Close, the setters, Write, the purges, the modem lines) are
 // called from one thread. The handlers run on the receive worker. The port is a non-blocking
@@ -6,6 +7,7 @@
 #pragma once
 
 #include "comm/AtomicField.h"
+#include "comm/ByteTransport.h"
 #include "comm/CommError.h"
 #include "comm/CommTypes.h"
 
@@ -19,7 +21,7 @@
 class TCommThread;
 class TSendThread;
 
-class TComm {
+class TComm : public TByteTransport {
 public:
     using TCommReceiveEvent = std::function<void(TComm* Sender, char* Buffer, uint32_t Size)>;
     using TCommTransmitEvent = std::function<void(TComm* Sender)>;
@@ -29,7 +31,7 @@ public:
     TComm();
     // Closes the port. A class that overrides the Do* operations closes in its own destructor,
     // because the workers call them until Close has stopped them.
-    virtual ~TComm();
+    ~TComm() override;
     TComm(const TComm&) = delete;
     TComm& operator=(const TComm&) = delete;
 
@@ -73,14 +75,24 @@ public:
     void SetQueXoffLim(uint16_t value);
     // EventsToMask(Events) as taken at Open.
     uint32_t ActiveEventMask() const { return FActiveEventMask; }
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const override { return FHandle >= 0; }
 
     // Opens CommName exclusively, configures it and starts both workers; nothing when open.
     // Raises ECommError.
     void Open();
     // Stops and joins both workers and closes the port; nothing when closed. Bytes not yet sent
     // are dropped.
-    void Close();
+    void Close() override;
+
+    // As a byte transport: Open under CommName = address, its ECommError as a value; SetLine
+    // sets the baud rate, stop bits and parity; the handlers become OnCommReceive and
+    // OnCommHangUp.
+    std::optional<TTransportFailure> Open(const std::string& address) override;
+    void SetLine(uint32_t baudRate, TCommStopBits stopBits, TCommParity parity) override;
+    void SetReceiveHandler(TReceived received) override;
+    void SetHangUpHandler(THangUp hangUp) override;
+    // The receive worker raises them.
+    bool CallsBackOnOwnerThread() const override { return false; }
 
     // Blocks until Count bytes have arrived, the host terminates or Close begins; 0 when closed.
     // An RxPurge aborts it: it then returns at once with what it has.
@@ -90,7 +102,7 @@ public:
     // Copies the bytes into the transmit buffer and returns; waits (running the host's message
     // loop) only while the buffer lacks room, and gives up when the host terminates or the port
     // closes meanwhile. Raises for more than QueueOut bytes.
-    virtual void Write(const void* Buffer, uint32_t Count);
+    void Write(const void* Buffer, uint32_t Count) override;
     void Puts(const std::string& Text);
     void Putch(char Ch);
     // Holds the line in the break state for 500 ms, running the host's message loop.
@@ -109,7 +121,7 @@ public:
     uint32_t Rxlen() const;
     // Discard the driver's input queue (and abort a pending Read) / output queue (the latter
     // also drops the rest of the block being written). Raise ECommError when the flush fails.
-    void RxPurge();
+    void RxPurge() override;
     void TxPurge();
 
     // 9600 for a value outside the enumeration.

@@ -1,8 +1,9 @@
 #include "connection/PortConnection.h"
 
-#include "comm/Comm.h"
 #include "connection/PortNames.h"
 #include "platform/CrossThreadCall.h"
+
+#include <QTimer>
 
 #include <cerrno>
 
@@ -33,13 +34,22 @@ TOpenFailure Refused(TOpenStage stage, const std::string& path, int err, std::st
 
 } // namespace
 
-TPortConnection::TPortConnection(TComm& comm, QObject* parent)
-    : QObject(parent), FComm(comm), FCalls(new TCrossThreadCall(this)) {
-    // On the receive worker: the state itself changes on this object's thread.
-    FComm.OnCommHangUp = [this](TComm*) {
+TPortConnection::TPortConnection(TByteTransport& transport, QObject* parent, bool probeFirst)
+    : QObject(parent), FTransport(transport), FProbeFirst(probeFirst) {
+    // The state changes on this object's thread, after the report, from the event loop.
+    if (FTransport.CallsBackOnOwnerThread()) {
+        FTransport.SetHangUpHandler([this] {
+            const uint64_t openNumber = FOpenNumber.load(std::memory_order_acquire);
+            QTimer::singleShot(0, this, [this, openNumber] { HangUpSeen(openNumber); });
+        });
+        return;
+    }
+    // On the receive worker.
+    FCalls = new TCrossThreadCall(this);
+    FTransport.SetHangUpHandler([this] {
         const uint64_t openNumber = FOpenNumber.load(std::memory_order_acquire);
         FCalls->Post([this, openNumber] { HangUpSeen(openNumber); });
-    };
+    });
 }
 
 std::optional<TOpenFailure> TPortConnection::Probe(const std::string& portName,
@@ -57,22 +67,22 @@ std::optional<TOpenFailure> TPortConnection::Probe(const std::string& portName,
 }
 
 std::optional<TOpenFailure> TPortConnection::OpenAtStart(const TPortPlaces& places) {
-    if (auto refused = Probe(FPortName, places)) {
-        if (refused->stage != TOpenStage::Name)
-            emit OpenRefused();
-        emit OpenFailed();
-        return refused;
+    if (FProbeFirst) {
+        if (auto refused = Probe(FPortName, places)) {
+            if (refused->stage != TOpenStage::Name)
+                emit OpenRefused();
+            emit OpenFailed();
+            return refused;
+        }
     }
-    FComm.SetBaudRate(19200);
-    FComm.SetStopBits(csb1);
-    FComm.SetParity(cpNone);
+    FTransport.SetLine(19200, csb1, cpNone);
     return Open(places);
 }
 
 std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
     if (FState == TConnectionState::Lost)
         Close();
-    if (FComm.IsOpen()) {
+    if (FTransport.IsOpen()) {
         SetState(TConnectionState::Open);
         return std::nullopt;
     }
@@ -82,13 +92,11 @@ std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
         emit OpenFailed();
         return NotAPortName();
     }
-    FComm.CommName = *path;
-    // Before the workers start: a hang-up they report belongs to this open.
+    // Before the transport starts reading: a hang-up it reports belongs to this open.
     FOpenNumber.fetch_add(1, std::memory_order_acq_rel);
-    try {
-        FComm.Open();
-    } catch (const ECommError& e) {
-        TOpenFailure failure = Refused(TOpenStage::Open, *path, e.Errno(), e.what(), places);
+    if (auto refused = FTransport.Open(*path)) {
+        TOpenFailure failure =
+            Refused(TOpenStage::Open, *path, refused->err, std::move(refused->reason), places);
         emit OpenRefused();
         emit OpenFailed();
         return failure;
@@ -98,7 +106,7 @@ std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
 }
 
 void TPortConnection::Close() {
-    FComm.Close();
+    FTransport.Close();
     SetState(TConnectionState::Closed);
     emit Released();
 }

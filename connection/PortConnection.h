@@ -1,9 +1,11 @@
 // The one owner of the sensor's port: its name, the start-up probe, opening with the reason it
-// failed, closing, and whether the connection is closed, open or lost. The serial component
-// itself stays the main window's; this class is the only one that names, opens and closes it.
-// It never shows anything: the shell turns a failure into the box its command shows.
+// failed, closing, and whether the connection is closed, open or lost. The transport itself
+// (the serial component, or a port read by the owner's loop) belongs to the sensor session;
+// this class is the only one that names, opens and closes it. It never shows anything: the
+// shell turns a failure into the box its command shows.
 #pragma once
 
+#include "comm/ByteTransport.h"
 #include "comm/DeviceOpen.h"
 
 #include <QObject>
@@ -11,8 +13,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-
-class TComm;
 
 enum class TConnectionState {
     Closed, // not open: before the first open, after a failed one, after Close
@@ -49,9 +49,12 @@ class TCrossThreadCall;
 class TPortConnection : public QObject {
     Q_OBJECT
 public:
-    // comm must be closed now. Close this object (or comm) before it goes away: until then the
-    // receive worker's hang-up report is addressed to it.
-    explicit TPortConnection(TComm& comm, QObject* parent = nullptr);
+    // transport must be closed now. Close this object (or the transport) before it goes away:
+    // until then the transport's hang-up report is addressed to it. probeFirst: whether the
+    // start-up open probes the device before it opens it (a transport whose own open makes
+    // the same checks and leaves its line alone when refused needs no probe).
+    explicit TPortConnection(TByteTransport& transport, QObject* parent = nullptr,
+                             bool probeFirst = true);
 
     const std::string& PortName() const { return FPortName; }
     // Taken at the next open.
@@ -61,10 +64,10 @@ public:
     // Whether the named port could be opened now, without opening it for use.
     static std::optional<TOpenFailure> Probe(const std::string& portName,
                                              const TPortPlaces& places = {});
-    // The start-up open: the probe first; only a port it could open is set to 19200 baud, one
-    // stop bit, no parity, and opened.
+    // The start-up open: the probe first (unless the transport needs none); only a port it
+    // could open is set to 19200 baud, one stop bit, no parity, and opened.
     std::optional<TOpenFailure> OpenAtStart(const TPortPlaces& places = {});
-    // Opens the port under the current name with the line settings the component holds.
+    // Opens the port under the current name with the line settings the transport holds.
     // Nothing happens on an open connection; a lost one is closed first.
     std::optional<TOpenFailure> Open(const TPortPlaces& places = {});
     void Close();
@@ -84,11 +87,14 @@ private:
     void SetState(TConnectionState state);
     void HangUpSeen(uint64_t openNumber);
 
-    TComm& FComm;
+    TByteTransport& FTransport;
+    bool FProbeFirst;
     std::string FPortName = "COM1";
     TConnectionState FState = TConnectionState::Closed;
-    // Counts the opens; read on the receive worker, so that a hang-up reported for an earlier
-    // open cannot mark a later one lost.
+    // Counts the opens; read where the transport reports a hang-up, so that a hang-up reported for
+    // an earlier open cannot mark a later one lost.
     std::atomic<uint64_t> FOpenNumber{0};
-    TCrossThreadCall* FCalls; // carries the receive worker's hang-up to this thread
+    // Carries the hang-up from a transport's worker to this thread; none for a transport that
+    // reports on this thread.
+    TCrossThreadCall* FCalls = nullptr;
 };

@@ -46,13 +46,27 @@ void TPortWatch::SetMonitor(std::unique_ptr<TDeviceMonitor> monitor) {
         FMonitor->OnAdded([this](const std::string& devNode) { DeviceAdded(devNode); });
 }
 
+void TPortWatch::MakeMonitorWhileWatching(std::function<std::unique_ptr<TDeviceMonitor>()> make) {
+    FMakeMonitor = std::move(make);
+    SetMonitor(Watching() && FMakeMonitor ? FMakeMonitor() : nullptr);
+}
+
 void TPortWatch::Start() {
-    if (!FTimer->isActive())
-        FTimer->start();
+    if (FTimer->isActive())
+        return;
+    FTimer->start();
+    if (FMakeMonitor && !FMonitor)
+        SetMonitor(FMakeMonitor());
 }
 
 void TPortWatch::Stop() {
     FTimer->stop();
+    // Not at once: the monitor's own event may be what opened the port.
+    if (FMakeMonitor && FMonitor)
+        QTimer::singleShot(0, this, [this] {
+            if (!Watching())
+                FMonitor.reset();
+        });
 }
 
 bool TPortWatch::TryReopen() {

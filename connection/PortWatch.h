@@ -8,6 +8,7 @@
 #include "connection/PortConnection.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,10 @@ public:
     bool Watching() const;
     // Replaces the device monitor (tests give a fake one).
     void SetMonitor(std::unique_ptr<TDeviceMonitor> monitor);
+    // Makes the device monitor only while watching and drops it once the port is back, for a
+    // program that should wake for nothing but its port meanwhile (the monitor given at
+    // construction is dropped).
+    void MakeMonitorWhileWatching(std::function<std::unique_ptr<TDeviceMonitor>()> make);
     // One try now: a cheap look at the device first, then the start-up open. True when opened.
     bool TryReopen();
 
@@ -40,6 +45,7 @@ private:
 
     TPortConnection& FPort;
     std::unique_ptr<TDeviceMonitor> FMonitor;
+    std::function<std::unique_ptr<TDeviceMonitor>()> FMakeMonitor;
     TPortPlaces FPlaces;
     QTimer* FTimer;
 };

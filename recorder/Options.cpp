@@ -14,8 +14,10 @@ Records the QY Sensor's readings without a window: opens FILE, then the port (19
 8N1, no flow control), reads the sensor's settings, sets the output interval when asked,
 switches the sensor's data output on and appends every reading to FILE as it arrives, one line
 each. SIGINT or SIGTERM (Ctrl+C) ends the recording: the sensor's data output is put back as it
-was and the file is complete. The port is opened exclusively: a window using it and qyxrec
-keep each other out. No display is needed and no instance slot is taken.
+was and the file is complete. A port that goes away (an adapter unplugged) gets one row with the
+state "no connection"; it is opened again when it is back, as the window does, and the
+recording goes on. The port is opened exclusively: a window using it and qyxrec keep each other
+out. No display is needed and no instance slot is taken.
 
 Options:
   --port NAME        the sensor's port: COM1, ttyUSB0, /dev/ttyS0 or another device path
@@ -31,6 +33,7 @@ Options:
   --format FORMAT    csv (default): a header row, then time,raw,volts,text,state,distance,mode
                      jsonl: one JSON object per line with the same fields (volts null when
                      the reading is no value)
+  --exit-on-loss     end with status 1 when the port goes away instead of waiting for it
   --service          run unattended (the systemd unit passes it): SIGHUP reopens FILE, and a
                      file that cannot be written keeps the rows in memory (up to 8 MiB) and
                      is tried again every 10 s instead of ending the recording
@@ -42,8 +45,8 @@ Options:
   --version          the version
 
 Exit status: 0 after a signal or the end of --duration, 1 when the port, the sensor or the
-output fails or no program reads the named pipe within --duration (one line on standard error
-says why), 2 for a bad command line.
+output fails, no program reads the named pipe within --duration or, with --exit-on-loss, the
+port goes away (one line on standard error says why), 2 for a bad command line.
 )";
 
 namespace {
@@ -103,6 +106,8 @@ bool TakesValue(const std::string& option) {
 void Apply(TRecorderOptions& o, const std::string& a, const std::string& v) {
     if (a == "--service") {
         o.service = true;
+    } else if (a == "--exit-on-loss") {
+        o.exitOnLoss = true;
     } else if (a == "--truncate") {
         o.truncate = true;
     } else if (a == "--port") {
@@ -133,7 +138,7 @@ void Apply(TRecorderOptions& o, const std::string& a, const std::string& v) {
 }
 
 bool IsSwitch(const std::string& option) {
-    return option == "--service" || option == "--truncate";
+    return option == "--service" || option == "--truncate" || option == "--exit-on-loss";
 }
 
 void ApplyConfigFile(TRecorderOptions& o, const std::string& path, bool mayBeMissing) {

@@ -15,8 +15,9 @@ struct TRecorderOptions {
     std::optional<std::chrono::milliseconds> duration; // none: until a signal
     std::optional<int> intervalMs;                     // none: the sensor's interval stays
     TOutputFormat format = TOutputFormat::Csv;
-    bool truncate = false; // the output starts afresh instead of being appended to
-    bool service = false;  // run unattended: SIGHUP reopens the output, failed writes retry
+    bool truncate = false;   // the output starts afresh instead of being appended to
+    bool service = false;    // run unattended: SIGHUP reopens the output, failed writes retry
+    bool exitOnLoss = false; // a lost port ends the run (status 1) instead of being waited for
     bool help = false;
     bool version = false;
 };

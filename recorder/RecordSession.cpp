@@ -1,17 +1,14 @@
 #include "recorder/RecordSession.h"
 
-#include "comm/Comm.h"
-#include "connection/PortConnection.h"
 #include "connection/PortNames.h"
-#include "platform/CrossThreadCall.h"
+#include "platform/LoopSerialPort.h"
 #include "platform/Timer.h"
 #include "recorder/ConsoleLog.h"
 #include "recorder/JsonlFormat.h"
 #include "sensor/PollingCycle.h"
-#include "sensor/Protocol.h"
 #include "sensor/SensorLink.h"
+#include "session/SensorSession.h"
 
-#include <QAbstractEventDispatcher>
 #include <QTimer>
 #include <utility>
 
@@ -29,15 +26,6 @@ std::string OneLine(std::string text) {
 TRecordSession::TRecordSession(TRecorderOptions options,
                                std::function<void(int, const std::string&)> finished)
     : FOptions(std::move(options)), FFinished(std::move(finished)) {
-    // The window wakes every 90 ms to poll and every 100 ms to hand the worker's text over, data
-    // or not. Here both follow the data: each chunk from the worker hands itself over and
-    // polls at once, and the polling timer only catches a sensor that has gone quiet (each
-    // tick restarts its period). The reply countdown stays in seconds, as in the window.
-    FPollingTimer = new TTimer(this, QuietPollMs, false);
-    FCountdownTimer = new TTimer(this, 1000, false);
-    FPollingTimer->OnTimer = [this] { Tick(); };
-    FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
-
     std::unique_ptr<TRecordFormat> format;
     if (FOptions.format == TOutputFormat::Jsonl)
         format = std::make_unique<TJsonlFormat>();
@@ -57,35 +45,36 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     FReaderTimer->setInterval(ReaderRetryMs);
     connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
 
-    FCalls = new TCrossThreadCall(this);
-    FComm = std::make_unique<TComm>();
-    FComm->SetFlowControls(TCommFlowControls{});
-    FComm->Events = TCommEvents{};
-    FComm->OnCommReceive = [this](TComm*, char* buffer, uint32_t size) {
-        FLink->Receive(buffer, size);
-        // One hand-off queued at a time: chunks that come before it runs go with it.
-        if (!FHandOffQueued.exchange(true))
-            FCalls->Post([this] { HandOff(); });
-    };
-    FConnection = new TPortConnection(*FComm, this);
-    FConnection->SetPortName(FOptions.port);
-    connect(FConnection, &TPortConnection::StateChanged, this,
+    // The window wakes every 90 ms to poll and every 100 ms to hand the worker's text over, data
+    // or not, and reads the port on a worker of its own. Here the port is read on this thread
+    // as bytes come, each chunk polls at once, and the polling timer only catches a sensor that
+    // has gone quiet. The open makes the probe's checks itself.
+    TSessionSetup setup;
+    setup.pace = TSessionPace::Arrival;
+    setup.probeFirst = false;
+    // Only a run that waits for a lost port needs to hear of devices coming back.
+    if (!FOptions.exitOnLoss)
+        setup.monitor = [] { return OpenUdevTtyMonitor(); };
+    FSession = std::make_unique<TSensorSession>(std::make_unique<TLoopSerialPort>(), FDebugMode,
+                                                std::move(setup));
+    FSession->Connection().SetPortName(FOptions.port);
+    FSession->SetNoReplyHandler([this] { FNoReply = true; });
+    FSession->SetArrivalHandler([this] { Tick(); });
+    // The rows of a lost port have always said so in the text column too.
+    FSession->Polling().SetNoConnectionText(QStringLiteral("- - - "));
+    connect(FSession.get(), &TSensorSession::StateChanged, this,
             [this](TConnectionState state) { ConnectionChanged(state); });
-
-    FLink = std::make_unique<TSensorLink>(*FComm, *FCountdownTimer, FDebugMode, FSettings);
-    FLink->SetNoReplyHandler([this] { FNoReply = true; });
-    // A tick runs from the hand-off, the loop's pass already done: it looks at once.
-    FLink->SetBeforeFirstLook({});
-    FPolling = std::make_unique<TPollingCycle>(*FLink, FSettings, *FPollingTimer, FReadings,
-                                               std::function<void(const TSensorSettings&)>{});
-    // Nothing here needs the event loop between the characters of a line.
-    FPolling->SetBeforeEachChar({});
-    FReadings.Listen([this](const TReading& r) { TakeReading(r); });
+    connect(FSession.get(), &TSensorSession::Reopened, this, [this] {
+        ConsoleLine(TPriority::Info, PortName() + " is back");
+        // From the loop, not inside the watch's own signal: the settings pass waits.
+        QTimer::singleShot(0, this, [this] { Tick(); });
+    });
+    FSession->Readings().Listen([this](const TReading& r) { TakeReading(r); });
 }
 
 TRecordSession::~TRecordSession() {
-    // The receive worker calls into the link: stop it before the link goes away.
-    FConnection->Close();
+    // The port's reader calls into the session: the port closes before anything goes away.
+    FSession->Close();
 }
 
 void TRecordSession::Start() {
@@ -130,26 +119,18 @@ void TRecordSession::TryOutput() {
 void TRecordSession::StartRecording() {
     FBusy = true;
     const bool ready = [this] {
-        if (const auto failure = FConnection->OpenAtStart()) {
+        if (const auto failure = FSession->OpenAtStart()) {
             std::string text = "cannot open " + PortName() + ": " + OneLine(failure->reason);
             if (failure->groupHelps)
                 text += "; " + PermissionHint(failure->devicePath, PortName());
             Stop(1, text);
             return false;
         }
-        FPortOpen = true;
-        FLink->SetCountdown(999);
-        FLink->ResetWait();
-        FLink->ClearReceived();
-        return BeginOutput() && ReadSettings() && SetInterval();
+        FSession->StartAfresh();
+        return BeginOutput() && BringUp(true);
     }();
     if (ready && !FStopping) {
-        if (FDataOutputNow != 1)
-            SendDataOutput(1);
-        // The reading passes read data lines only while the settings say output is on.
-        FSettings.FDataOutput = 1;
-        FTicking = true;
-        FPollingTimer->SetEnabled(true);
+        FStarted = true;
         FNotify.Ready("recording " + PortName() + ": 0 rows");
         // Precise: a coarse timer may end the run up to 5 % early, and with no other timer
         // waking the loop, it does.
@@ -177,56 +158,77 @@ bool TRecordSession::BeginOutput() {
     return begun;
 }
 
-bool TRecordSession::ReadSettings() {
+bool TRecordSession::BringUp(bool atStart) {
+    if (!ReadSettings(atStart) || !SetInterval() || FStopping)
+        return false;
+    if (FDataOutputNow != 1)
+        SendDataOutput(1);
+    // The reading passes read data lines only while the settings say output is on.
+    FSession->Settings().FDataOutput = 1;
+    FTicking = true;
+    FSession->PollingTimer().SetEnabled(true);
+    return true;
+}
+
+bool TRecordSession::ReadSettings(bool atStart) {
     // The window's settings pass: data output state, output off, the six settings, output
-    // back as it was.
-    FPolling->Tick();
-    // The tick gives its timer back running; the ticks start once output is on.
-    FPollingTimer->SetEnabled(false);
+    // back as it was. The ticks start once output is on.
+    FSession->PollingTimer().SetEnabled(false);
+    const bool read = FSession->ReadSettingsNow();
     if (FStopping)
         return false;
-    if (!FPolling->SettingsRead()) {
-        Stop(1, "no answer from the sensor on " + PortName());
+    if (!read) {
+        if (atStart)
+            Stop(1, "no answer from the sensor on " + PortName());
         return false;
     }
-    FDataOutputFound = FDataOutputNow = FSettings.FDataOutput;
+    FDataOutputNow = FSession->Settings().FDataOutput;
+    if (atStart)
+        FDataOutputFound = FDataOutputNow;
     return true;
 }
 
 bool TRecordSession::SetInterval() {
     if (!FOptions.intervalMs)
         return true;
-    if (FSettings.FOperationMode == IBMonitorMode) {
+    if (FSession->Settings().FOperationMode == IBMonitorMode) {
         Stop(1, "the sensor is in IB monitor mode, which has no output interval");
         return false;
     }
     // Data lines would be taken for the acknowledgement: output off first.
     if (FDataOutputNow != 0)
         SendDataOutput(0);
-    uint8_t frame[TSensorLink::FrameCapacity];
-    const int16_t index = int16_t(IntervalIndex(*FOptions.intervalMs));
-    if (FStopping || FLink->SendSetting(frame, BuildDigitFrame(frame, index, 'v')) != TReply::Ok) {
-        if (!FStopping)
+    if (FStopping || !FSession->SetOutputInterval(int16_t(IntervalIndex(*FOptions.intervalMs)))) {
+        if (!FStopping && !FStarted)
             Stop(1, "no answer from the sensor on " + PortName() + " to the output interval");
         return false;
     }
-    FSettings.FOutputInterval = index;
     return true;
 }
 
 void TRecordSession::SendDataOutput(int16_t on) {
-    uint8_t frame[TSensorLink::FrameCapacity];
-    FLink->ExpectLine();
-    FLink->SendFrame(frame, BuildDigitFrame(frame, on, 't'));
+    FSession->SetDataOutput(on);
     FDataOutputNow = on;
-    // Switching off is done once its "t" line came; switching on answers with data lines.
-    if (on == 0)
-        FLink->WaitForLetter('t');
 }
 
 void TRecordSession::Tick() {
+    // A wait in progress takes what arrived itself.
+    if (FBusy || FStopping)
+        return;
     FBusy = true;
-    FPolling->Tick();
+    if (FTicking) {
+        FSession->Tick();
+    } else if (FStarted && PortOpen()) {
+        // Back after a loss: the settings, the interval and data output as at start. Until
+        // that gets through, the polling timer tries again.
+        if (!BringUp(false) && !FStopping && PortOpen()) {
+            FSession->Polling().SetSettingsRead(false);
+            FSession->PollingTimer().SetEnabled(true);
+        }
+    } else {
+        // Nothing to poll while the port is away.
+        FSession->PollingTimer().SetEnabled(false);
+    }
     FBusy = false;
     if (FNoReply && !FStopping) {
         // The window shows a box and polls on; here a line says so and recording goes on.
@@ -235,20 +237,6 @@ void TRecordSession::Tick() {
     }
     if (FStopping)
         Finish();
-}
-
-void TRecordSession::HandOff() {
-    FHandOffQueued = false;
-    FLink->TakePending();
-    if (FBusy) {
-        // A wait in progress takes the text itself, but the pass of the loop that ran this
-        // would go back to sleep first: let it return so the wait looks.
-        if (auto* dispatcher = QAbstractEventDispatcher::instance())
-            dispatcher->interrupt();
-        return;
-    }
-    if (FTicking && !FStopping)
-        Tick();
 }
 
 void TRecordSession::ReportNoReply() {
@@ -293,19 +281,24 @@ void TRecordSession::OutputChanged() {
     FNotify.Status(status);
 }
 
+bool TRecordSession::PortOpen() const {
+    return FSession->State() == TConnectionState::Open;
+}
+
 void TRecordSession::ConnectionChanged(TConnectionState state) {
     if (state != TConnectionState::Lost || FStopping)
         return;
-    // Nothing more can come: the recording says so in its last line.
-    TReading r;
-    r.time = std::chrono::time_point_cast<std::chrono::milliseconds>(TReading::Clock::now());
-    r.state = TReadingState::NoConnection;
-    r.text = QStringLiteral("- - - ");
-    r.distance = FSettings.FDistance;
-    r.mode = FSettings.FOperationMode;
-    FReadings.Emit(r);
-    FDataOutputNow = FDataOutputFound; // nobody left to tell otherwise
-    Stop(1, "the connection to " + PortName() + " was lost");
+    // The session has written the loss's row already. Nothing more comes until the port is
+    // back, and what the sensor's data output is now nobody can tell.
+    FTicking = false;
+    if (FOptions.exitOnLoss) {
+        FDataOutputNow = FDataOutputFound; // nobody left to tell otherwise
+        Stop(1, "the connection to " + PortName() + " was lost");
+        return;
+    }
+    ConsoleLine(TPriority::Warning,
+                "the connection to " + PortName() + " was lost; looking for it");
+    FNotify.Status(PortName() + " lost, looking for it");
 }
 
 void TRecordSession::Stop(int status, const std::string& message) {
@@ -315,12 +308,12 @@ void TRecordSession::Stop(int status, const std::string& message) {
     FTicking = false;
     FStatus = status;
     FMessage = message;
-    FPollingTimer->SetEnabled(false);
+    FSession->PollingTimer().SetEnabled(false);
     FOutputTimer->SetEnabled(false);
     FReaderTimer->stop();
     // A wait in progress ends now; Finish runs once it has returned.
     if (FBusy)
-        FLink->BeginClosing();
+        FSession->BeginClosing();
     else
         Finish();
 }
@@ -330,9 +323,10 @@ void TRecordSession::Finish() {
         return;
     FFinishing = true;
     FNotify.Stopping();
-    FPollingTimer->SetEnabled(false);
-    if (FPortOpen && FDataOutputNow != FDataOutputFound) {
-        FLink->ResetWait();
+    FSession->PollingTimer().SetEnabled(false);
+    // Only a port that is there can be told; a lost one is left as it is.
+    if (PortOpen() && FDataOutputNow != FDataOutputFound) {
+        FSession->Link().ResetWait();
         SendDataOutput(FDataOutputFound);
     }
     std::string message;
@@ -340,7 +334,6 @@ void TRecordSession::Finish() {
         FStatus = 1;
         FMessage = message;
     }
-    FConnection->Close();
-    FPortOpen = false;
+    FSession->Close();
     FFinished(FStatus, FMessage);
 }

@@ -1,30 +1,27 @@
 // One run of qyxrec: opens the output (waiting, from the event loop, for the reader of a named
 // pipe), then the port, reads the sensor's settings, sets the interval, switches data output
 // on, records every reading, and at the end puts the sensor's data output back as it found it.
-// Every failure ends the run with one line for stderr.
+// A port that goes away gets one "no connection" row and is opened again when it is back (the
+// sensor session's watch), its settings read again and the interval and data output set again;
+// with --exit-on-loss the loss ends the run. Every failure that ends the run comes with one
+// line for stderr.
 #pragma once
 
 #include "platform/Reading.h"
 #include "recorder/Options.h"
 #include "recorder/RecordOutput.h"
 #include "recorder/ServiceNotify.h"
-#include "sensor/SensorSettings.h"
 
 #include <QObject>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-class TCrossThreadCall;
-class TComm;
-class TPortConnection;
-class TPollingCycle;
-class TSensorLink;
-class TTimer;
 class QTimer;
+class TSensorSession;
+class TTimer;
 enum class TConnectionState;
 
 class TRecordSession : public QObject {
@@ -50,9 +47,11 @@ public:
 private:
     void TryOutput();
     void StartRecording();
+    // From the settings pass to data output on, at start and after every reopen. At start a
+    // sensor that does not answer ends the run; after a reopen the ticks try again.
+    bool BringUp(bool atStart);
     void Tick();
-    void HandOff();
-    bool ReadSettings();
+    bool ReadSettings(bool atStart);
     bool SetInterval();
     void SendDataOutput(int16_t on);
     bool BeginOutput();
@@ -63,21 +62,13 @@ private:
     void ReportNoReply();
     void Finish();
     bool MayWaitForReader() const;
-    void StartDuration();
+    bool PortOpen() const;
     std::string PortName() const { return FOptions.port; }
 
     TRecorderOptions FOptions;
     std::function<void(int, const std::string&)> FFinished;
-    TSensorSettings FSettings;
-    TReadingStream FReadings;
     int32_t FDebugMode = 0; // no debug waits: a silent sensor is reported, not waited for
-    TTimer* FPollingTimer;
-    TTimer* FCountdownTimer;
-    TCrossThreadCall* FCalls; // the receive worker's hand-off to this thread
-    std::unique_ptr<TComm> FComm;
-    TPortConnection* FConnection;
-    std::unique_ptr<TSensorLink> FLink;
-    std::unique_ptr<TPollingCycle> FPolling;
+    std::unique_ptr<TSensorSession> FSession;
     std::function<bool()> FSignalPending;
     // When --duration ends the run (the wait for a pipe's reader, then the recording).
     std::chrono::steady_clock::time_point FDeadline = std::chrono::steady_clock::time_point::max();
@@ -86,19 +77,15 @@ private:
     TServiceNotify FNotify;
     QTimer* FReaderTimer; // tries a named pipe without a reader again
 
-    // Longest quiet on the line before a tick goes to wait for the sensor (and, after the
-    // countdown, says it is silent); longer than the sensor's usual output intervals.
-    static constexpr int QuietPollMs = 1000;
     // How often a named pipe is tried for a reader: a reader that opens it waits no longer.
     static constexpr int ReaderRetryMs = 100;
 
-    std::atomic<bool> FHandOffQueued{false}; // set by the receive worker
-    bool FTicking = false;                   // data output is on and readings are being taken
-    bool FBusy = false;                      // inside the start-up or a tick: waits may be running
-    bool FStopping = false;                  // Stop has been called
-    bool FFinishing = false;                 // Finish has begun
-    bool FNoReply = false;                   // a wait had no answer in time
-    bool FPortOpen = false;
+    bool FTicking = false;        // data output is on and readings are being taken
+    bool FBusy = false;           // inside the start-up or a tick: waits may be running
+    bool FStopping = false;       // Stop has been called
+    bool FFinishing = false;      // Finish has begun
+    bool FNoReply = false;        // a wait had no answer in time
+    bool FStarted = false;        // the first bring-up is done: a lost port is waited for
     int16_t FDataOutputFound = 0; // the sensor's data output before this run
     int16_t FDataOutputNow = 0;   // as this run has set it
     int FStatus = 0;

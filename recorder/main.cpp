@@ -1,5 +1,4 @@
 // qyxrec: records the sensor's readings from the command line, without a window.
-#include "platform/CommHostQt.h"
 #include "platform/Guard.h"
 #include "platform/SignalPipe.h"
 #include "recorder/ConsoleLog.h"
@@ -51,8 +50,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int status = 1;
     try {
+        // No serial component here (the port is read by this loop), so no host for one.
         TSignalPipe signalPipe;
-        TCommHostQt host;
         TRecordSession session(options, [&](int code, const std::string& message) {
             status = code;
             if (!message.empty())

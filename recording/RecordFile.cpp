@@ -28,6 +28,7 @@ bool TRecordFile::Open(const std::string& path, const std::string& first, TOpenM
     FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (FFd < 0)
         return Fail(errno);
+    NoteKind();
     FLastSync = Now();
     return first.empty() || Append(first);
 }
@@ -45,8 +46,14 @@ bool TRecordFile::OpenAtEnd(const std::string& path) {
     if (::fstat(FFd, &st) != 0 || flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Fail(errno);
     FSize = (long long)st.st_size;
+    FMayBlock = !S_ISREG(st.st_mode);
     FLastSync = Now();
     return true;
+}
+
+void TRecordFile::NoteKind() {
+    struct stat st {};
+    FMayBlock = ::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode);
 }
 
 bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::string& first) {
@@ -61,6 +68,7 @@ bool TRecordFile::OpenDescriptor(int fd, const std::string& name, const std::str
     // cut-off of a failed line simply fails.
     const off_t at = ::lseek(FFd, 0, SEEK_END);
     FSize = at < 0 ? 0 : (long long)at;
+    NoteKind();
     FLastSync = Now();
     return first.empty() || Append(first);
 }
@@ -85,7 +93,8 @@ bool TRecordFile::WaitWritable() {
 bool TRecordFile::WriteWhole(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        if (FMayWait && !WaitWritable())
+        // A regular file takes every write at once: only a pipe or the like is waited for.
+        if (FMayWait && FMayBlock && !WaitWritable())
             return false;
         const ssize_t n = ::write(FFd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)

@@ -56,12 +56,15 @@ private:
     bool WriteWhole(const std::string& bytes);
     bool OpenAtEnd(const std::string& path);
     bool WaitWritable();
+    // Whether writes to the open descriptor may wait for a reader (FMayBlock).
+    void NoteKind();
     bool Sync();
     bool Fail(int error);
     std::chrono::steady_clock::time_point Now() const;
 
     Clock FClock;
     std::function<bool()> FMayWait;
+    bool FMayBlock = true; // a write may wait for a reader: not a regular file
     bool FGaveUp = false;
     std::string FPath;
     std::string FError;

@@ -48,7 +48,7 @@ void TPollingCycle::ShowNoConnection() {
     if (FNoConnectionShown)
         return;
     FNoConnectionShown = true;
-    FReadings.Emit(MakeReading(TReadingState::NoConnection, 0, QStringLiteral("NO SENSOR")));
+    FReadings.Emit(MakeReading(TReadingState::NoConnection, 0, FNoConnectionText));
 }
 
 void TPollingCycle::EmitRead(const TReading& reading) const {

@@ -34,6 +34,11 @@ public:
     // one reading that goes out is "NO SENSOR", as for a port that is gone.
     void SetPortMissing(bool missing);
     bool PortMissing() const { return FPortMissing; }
+    // "NO SENSOR" once to whoever follows the readings, until a port answers again: the next
+    // tick on a port that is gone, or at once for a program that has no ticks meanwhile.
+    void ShowNoConnection();
+    // The text of that reading ("NO SENSOR" unless set).
+    void SetNoConnectionText(QString text) { FNoConnectionText = std::move(text); }
 
     int16_t LastReading() const { return FReading; }
     int16_t MinHold() const { return FMinHold; }
@@ -52,8 +57,6 @@ private:
     void SettingsPass();
     void ReadingPass();
     void FeedHolds(int16_t reading);
-    // "NO SENSOR" once to whoever follows the readings, until a port answers again.
-    void ShowNoConnection();
     // A reading the ticks took; none goes out while the port is missing.
     void EmitRead(const TReading& reading) const;
     // The reading with its time and the settings in force, once its text is known.
@@ -68,6 +71,7 @@ private:
     bool FSettingsRead = false;
     bool FPortMissing = false;
     bool FNoConnectionShown = false; // the port is gone or missing, and its reading has gone out
+    QString FNoConnectionText = QStringLiteral("NO SENSOR");
     int16_t FReading = 0;
     int16_t FMinHold = 1000;
     int16_t FMaxHold = -1000;

@@ -1,6 +1,6 @@
 #include "sensor/SensorLink.h"
 
-#include "comm/Comm.h"
+#include "comm/ByteTransport.h"
 #include "platform/MessageLoop.h"
 #include "platform/Timer.h"
 #include "sensor/SensorCommands.h"
@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-TSensorLink::TSensorLink(TComm& comm, TTimer& countdownTimer, const int32_t& debugMode,
-                         const TSensorSettings& settings)
-    : FComm(comm), FCountdownTimer(countdownTimer), FBeforeFirstLook([] { ProcessMessages(); }),
-      FDebugMode(debugMode), FSettings(settings) {}
+TSensorLink::TSensorLink(TByteTransport& transport, TTimer& countdownTimer,
+                         const int32_t& debugMode, const TSensorSettings& settings)
+    : FTransport(transport), FCountdownTimer(countdownTimer),
+      FBeforeFirstLook([] { ProcessMessages(); }), FDebugMode(debugMode), FSettings(settings) {}
 
 static_assert(TSensorLink::LineCapacity == LineBufCapacity, "one line size");
 
@@ -121,11 +121,11 @@ void TSensorLink::ExpectLine() {
 
 void TSensorLink::SendFrame(const uint8_t* frame, int n) {
     ClearReceived();
-    FComm.Write(frame, uint32_t(n));
+    FTransport.Write(frame, uint32_t(n));
 }
 
 void TSensorLink::WriteRaw(int n) {
-    FComm.Write(FTxBuf, uint32_t(n));
+    FTransport.Write(FTxBuf, uint32_t(n));
 }
 
 void TSensorLink::ArmTimeout() {
@@ -260,7 +260,7 @@ TReply TSensorLink::Query(const TSettingCommand& command, int16_t& field) {
     TAwaiting awaiting(FAwaited, letter);
     BuildQueryFrame(FTxBuf, letter);
     if (command.purgeFirst)
-        FComm.RxPurge();
+        FTransport.RxPurge();
     SendFrame(FTxBuf, 2);
     for (;;) {
         // Refilled before every read so a letter-only reply never parses bytes of a line

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-class TComm;
+class TByteTransport;
 class TTimer;
 
 // Outcome of one ReadReplyLine: a complete line (with its length) is always told apart from a
@@ -46,7 +46,7 @@ public:
     // countdownTimer: ticks CountDown while a wait runs (this class starts and stops it);
     // debugMode: the settings file's [DEBUG] MODE, read on every wait; settings: FDataOutput
     // decides whether a data line can still come.
-    TSensorLink(TComm& comm, TTimer& countdownTimer, const int32_t& debugMode,
+    TSensorLink(TByteTransport& transport, TTimer& countdownTimer, const int32_t& debugMode,
                 const TSensorSettings& settings);
 
     // Runs when a wait has had no reply in time (with no debug mode set); the shell tells the
@@ -58,7 +58,7 @@ public:
     // before it polls installs nothing, and the first look comes at once.
     void SetBeforeFirstLook(std::function<void()> f) { FBeforeFirstLook = std::move(f); }
 
-    // Receive worker: a chunk from the serial component (size bytes were received; fewer
+    // The transport's reading thread: a chunk it received (size bytes were received; fewer
     // before the first zero byte means bytes were lost there).
     void Receive(const char* buffer, uint32_t size);
     // Runs on the receive worker once a chunk has made the pending text non-empty, so that the
@@ -147,7 +147,7 @@ private:
 
     void ArmTimeout();
 
-    TComm& FComm;
+    TByteTransport& FTransport;
     TTimer& FCountdownTimer;
     std::function<void()> FOnNoReply;
     std::function<void()> FBeforeFirstLook;

@@ -20,6 +20,7 @@
 #include "platform/Timer.h"
 #include "sim/Pty.h"
 #include "sim/Simulator.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,7 +63,7 @@ Clock::time_point RunUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool Live(const TMainForm& form) {
-    const QString t = form.Display->Label1->text();
+    const QString t = Parts(form).Display->Label1->text();
     return t.endsWith('V') && t != QStringLiteral("0V");
 }
 
@@ -81,7 +82,7 @@ void Replugs(const std::string& dir, int replugs, int lostSeconds) {
     form.show();
     form.CreateDialogs();
     // The re-probe path alone: no device monitor to shorten the wait.
-    form.Watch->SetMonitor(nullptr);
+    Parts(form).Watch->SetMonitor(nullptr);
     const auto first = RunUntil([&] { return Live(form); }, 20000);
     const double startupMs = first == Clock::time_point{} ? -1 : Ms(first - created);
 
@@ -91,7 +92,7 @@ void Replugs(const std::string& dir, int replugs, int lostSeconds) {
         // Spread over the re-probe's period, so that the figures are not of one phase alone.
         sim.SetReappearAfterMs(300 + i * TPortWatch::ReprobeMs / std::max(1, replugs));
         sim.HangUp();
-        if (RunUntil([&] { return form.Display->Label1->text() == "NO SENSOR"; }, 10000) ==
+        if (RunUntil([&] { return Parts(form).Display->Label1->text() == "NO SENSOR"; }, 10000) ==
             Clock::time_point{})
             break;
         const auto appeared = RunUntil([&] { return sim.Appearances() > seen; }, 10000);
@@ -114,7 +115,7 @@ void Replugs(const std::string& dir, int replugs, int lostSeconds) {
     RunFor(lostSeconds * 1000);
     const double liveCpu = ProcessCpuSeconds() - before;
     sim.Stop(); // gone for good, with its link
-    RunUntil([&] { return form.Display->Label1->text() == "NO SENSOR"; }, 10000);
+    RunUntil([&] { return Parts(form).Display->Label1->text() == "NO SENSOR"; }, 10000);
     RunFor(500);
     before = ProcessCpuSeconds();
     RunFor(lostSeconds * 1000);

@@ -1,6 +1,10 @@
-// CPU of qyxrec recording at the sensor's 100 ms interval, as a share of one core, next to two
-// baselines from the same run: qysim, which serves it all the while, and an idle process.
-// QYX_RECORDER_BENCH_SECONDS sets the length (60 by default).
+// CPU of qyxrec recording at the sensor's 100 ms interval, as a share of one core, next to
+// baselines from the same run: the floor (bench_recorder_floor: a blocking read() of the
+// terminal and one write() per row, the least this job takes) recording a second simulator
+// side by side, qysim, which serves qyxrec all the while, and an idle process. The last line is
+// the ratio to the floor. QYX_RECORDER_BENCH_SECONDS sets the length (60 by default);
+// QYX_RECORDER_BENCH_COMPARE names another qyxrec (an earlier build) that records a third
+// simulator in the same run, for a ratio before and after a change.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -117,35 +121,69 @@ int main() {
     }
     const std::string out = std::string(folder) + "/run.csv";
 
+    const std::string floorOut = std::string(folder) + "/floor.csv";
+
     TChild sim = Spawn({QYSIM_PATH, "--interval-index", "0"}, true);
     const std::string pty = ReadLine(sim.out);
-    if (pty.rfind("/dev/", 0) != 0) {
+    // The floor's simulator sends at 100 ms from the start: the floor sets nothing.
+    TChild floorSim = Spawn({QYSIM_PATH, "--interval-index", "3"}, true);
+    const std::string floorPty = ReadLine(floorSim.out);
+    if (pty.rfind("/dev/", 0) != 0 || floorPty.rfind("/dev/", 0) != 0) {
         std::fprintf(stderr, "qysim gave no terminal\n");
         return 1;
     }
+    const char* compare = std::getenv("QYX_RECORDER_BENCH_COMPARE");
+    const std::string otherOut = std::string(folder) + "/other.csv";
+    TChild otherSim;
+    std::string otherPty;
+    if (compare && *compare) {
+        otherSim = Spawn({QYSIM_PATH, "--interval-index", "0"}, true);
+        otherPty = ReadLine(otherSim.out);
+    }
     TChild idle = Spawn({"/bin/sleep", std::to_string(seconds + 2)}, false);
     const auto start = std::chrono::steady_clock::now();
-    TChild rec = Spawn({QYXREC_PATH, "--port", pty, "--out", out, "--duration",
-                        std::to_string(seconds) + "s", "--interval", "100"},
-                       false);
+    TChild floor = Spawn({FLOOR_PATH, floorPty, floorOut}, false);
+    auto record = [&](const char* program, const std::string& port, const std::string& file) {
+        return Spawn({program, "--port", port, "--out", file, "--duration",
+                      std::to_string(seconds) + "s", "--interval", "100"},
+                     false);
+    };
+    TChild rec = record(QYXREC_PATH, pty, out);
+    TChild other = otherSim.pid > 0 ? record(compare, otherPty, otherOut) : TChild{};
     // The steady state, without the start-up (process start, settings pass) and the end.
     const auto steadyFrom = std::chrono::seconds(5);
     const auto steadyTo = std::chrono::seconds(seconds > 7 ? seconds - 1 : 6);
     std::this_thread::sleep_until(start + steadyFrom);
-    const long long rec0 = RunNanoseconds(rec.pid), sim0 = RunNanoseconds(sim.pid);
+    const long long rec0 = RunNanoseconds(rec.pid), sim0 = RunNanoseconds(sim.pid),
+                    floor0 = RunNanoseconds(floor.pid);
     std::this_thread::sleep_until(start + steadyTo);
-    const long long rec1 = RunNanoseconds(rec.pid), sim1 = RunNanoseconds(sim.pid);
+    const long long rec1 = RunNanoseconds(rec.pid), sim1 = RunNanoseconds(sim.pid),
+                    floor1 = RunNanoseconds(floor.pid);
     const double steadyNs = double(std::chrono::nanoseconds(steadyTo - steadyFrom).count());
     int status = 0;
     const double recCpu = CpuSeconds(rec.pid, &status);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double otherCpu = other.pid > 0 ? CpuSeconds(other.pid) : 0.0;
+    if (otherSim.pid > 0) {
+        ::kill(otherSim.pid, SIGTERM);
+        CpuSeconds(otherSim.pid);
+    }
+    // The floor records as long as qyxrec did.
+    ::kill(floor.pid, SIGTERM);
+    const double floorCpu = CpuSeconds(floor.pid);
+    ::kill(floorSim.pid, SIGTERM);
+    CpuSeconds(floorSim.pid);
     ::kill(sim.pid, SIGTERM);
     const double simCpu = CpuSeconds(sim.pid);
     ::kill(idle.pid, SIGTERM);
     const double idleCpu = CpuSeconds(idle.pid);
     const int lines = CountLines(out);
+    const int floorLines = CountLines(floorOut);
+    const int otherLines = other.pid > 0 ? CountLines(otherOut) : 0;
     std::remove(out.c_str());
+    std::remove(floorOut.c_str());
+    std::remove(otherOut.c_str());
     ::rmdir(folder);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "qyxrec did not end cleanly (status %d)\n", status);
@@ -169,5 +207,16 @@ int main() {
                     100.0 * double(rec1 - rec0) / steadyNs, 100.0 * double(sim1 - sim0) / steadyNs,
                     sim1 > sim0 ? double(rec1 - rec0) / double(sim1 - sim0) : 0.0);
     std::printf("  CPU per reading %8.1f us\n", lines > 1 ? 1e6 * recCpu / (lines - 1) : 0.0);
+    std::printf("  floor           %8.3f s CPU  %7.3f %% of a core  (%d rows, %.1f us a row)\n",
+                floorCpu, 100.0 * floorCpu / wall, floorLines,
+                floorLines > 0 ? 1e6 * floorCpu / floorLines : 0.0);
+    if (seconds > 7 && floor1 > floor0)
+        std::printf("  steady state: qyxrec / floor %.2f x\n",
+                    double(rec1 - rec0) / double(floor1 - floor0));
+    if (other.pid > 0 && floorCpu > 0)
+        std::printf("  compared: %s  %.3f s CPU (%d readings), its qyxrec/floor: %.2f\n", compare,
+                    otherCpu, otherLines - 1, otherCpu / floorCpu);
+    // The whole run, start-up included, against the floor's.
+    std::printf("qyxrec/floor: %.2f\n", floorCpu > 0 ? recCpu / floorCpu : 0.0);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "sim/Simulator.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,7 +118,7 @@ void PauseInsideTheWait(TMainForm& form, int ms) {
     bool done = false;
     auto tryNow = std::make_shared<std::function<void()>>();
     *tryNow = [&form, &done, ms, tryNow] {
-        if (!form.Link->Waiting()) {
+        if (!Parts(form).Link->Waiting()) {
             QTimer::singleShot(1, &form, *tryNow);
             return;
         }
@@ -185,8 +186,8 @@ struct TBenchWindow {
         std::ofstream(dir.toStdString() + "/QyxCnt.ini") << "[RS]\nCH=" << Sim->SlavePath() << "\n";
         Started = Clock::now();
         Form = std::make_unique<TMainForm>();
-        Form->Link->SetNotifyOnPending(handOffOnArrival);
-        QObject::connect(Form->Display, &TMainDisplay::ReadingShown,
+        Parts(*Form).Link->SetNotifyOnPending(handOffOnArrival);
+        QObject::connect(Parts(*Form).Display, &TMainDisplay::ReadingShown,
                          [this](const QString& text) { Shown(text); });
         Form->show();
         Form->CreateDialogs();
@@ -196,7 +197,7 @@ struct TBenchWindow {
         Sim.reset();
     }
     void Close() {
-        Form->Link->BeginClosing();
+        Parts(*Form).Link->BeginClosing();
         Form->close();
     }
 
@@ -217,7 +218,7 @@ struct TBenchWindow {
 
     // From the first reading on, seconds of steady readings.
     TSteadyRun Steady(int seconds) {
-        while (FirstReadingMs == 0 || !Form->Polling->SettingsRead())
+        while (FirstReadingMs == 0 || !Parts(*Form).Polling->SettingsRead())
             RunFor(10);
         TSteadyRun r;
         r.firstReadingMs = FirstReadingMs;
@@ -225,14 +226,14 @@ struct TBenchWindow {
         Measuring = true;
         RunFor(CatchUpMs);
         r.catchUp = Summarise(Latency);
-        Form->Link->TakeMaxBacklog();
-        Form->Link->TakeHandOffCounts();
+        Parts(*Form).Link->TakeMaxBacklog();
+        Parts(*Form).Link->TakeHandOffCounts();
         Latency.clear();
         Measuring = true;
         const double cpuBefore = ProcessCpuSeconds();
         QTimer backlog;
         QObject::connect(&backlog, &QTimer::timeout, [&] {
-            const size_t b = Form->Link->TakeMaxBacklog();
+            const size_t b = Parts(*Form).Link->TakeMaxBacklog();
             r.backlogPerWindow.push_back(b);
             r.maxBacklog = std::max(r.maxBacklog, b);
         });
@@ -241,7 +242,7 @@ struct TBenchWindow {
         backlog.stop();
         r.cpu = ProcessCpuSeconds() - cpuBefore;
         Measuring = false;
-        r.handOffs = Form->Link->TakeHandOffCounts();
+        r.handOffs = Parts(*Form).Link->TakeHandOffCounts();
         r.latency = Summarise(Latency);
         return r;
     }
@@ -288,8 +289,8 @@ int main(int argc, char** argv) {
     // The same steady run with every reading recorded to a CSV file, against the run above.
     std::printf("recording: every reading into a CSV file for %d s ...\n", seconds);
     const QString csv = dir + "/bench-recording.csv";
-    form.Recording->AskFile = [&](QWidget*, const QString&) { return csv; };
-    form.Recording->RecordClick();
+    Parts(form).Recording->AskFile = [&](QWidget*, const QString&) { return csv; };
+    Parts(form).Recording->RecordClick();
     const double recordingBefore = ProcessCpuSeconds();
     {
         QEventLoop loop;
@@ -297,7 +298,7 @@ int main(int argc, char** argv) {
         loop.exec();
     }
     const double recordingCpu = ProcessCpuSeconds() - recordingBefore;
-    form.Recording->StopClick();
+    Parts(form).Recording->StopClick();
     const qint64 recordedBytes = QFileInfo(csv).size();
 
     // A box left open inside the reading wait, then OK: the age of each shown reading from one
@@ -305,13 +306,13 @@ int main(int argc, char** argv) {
     std::printf("pause: a modal loop of %d s inside the reading wait ...\n", pauseSeconds);
     std::fflush(stdout);
     PauseInsideTheWait(form, pauseSeconds * 1000);
-    form.Link->TakeMaxBacklog();
+    Parts(form).Link->TakeMaxBacklog();
     RunFor(1000);
     std::vector<double> afterPause;
     bw.Ages = &afterPause;
     RunFor(10000);
     bw.Ages = nullptr;
-    const size_t pauseBacklog = form.Link->TakeMaxBacklog();
+    const size_t pauseBacklog = Parts(form).Link->TakeMaxBacklog();
 
     // A sensor twice as fast as the fastest interval: the simulator's 10 lines a second plus
     // as many again put on the line between them.
@@ -329,13 +330,13 @@ int main(int argc, char** argv) {
     });
     inject.start(100);
     RunFor(1000);
-    form.Link->TakeMaxBacklog();
+    Parts(form).Link->TakeMaxBacklog();
     std::vector<double> fast;
     bw.Ages = &fast;
     RunFor(seconds * 1000);
     bw.Ages = nullptr;
     inject.stop();
-    const size_t fastBacklog = form.Link->TakeMaxBacklog();
+    const size_t fastBacklog = Parts(form).Link->TakeMaxBacklog();
     const uint64_t linesSent = sim.DataLinesSent();
 
     bw.Close();

@@ -10,6 +10,7 @@
 #include "bench/ProcessCpu.h"
 #include "platform/MessageBox.h"
 #include "sim/Simulator.h"
+#include "tests/support/MainFormParts.h"
 #include "trend/Trend.h"
 #include "trend/TrendWindow.h"
 
@@ -138,8 +139,8 @@ double ProgramCpuPercent(int seconds, int span) {
         form.show();
         form.CreateDialogs();
         if (span >= 0) {
-            form.Trend1->trigger();
-            form.Trend->Window()->SetSpanSeconds(span);
+            Parts(form).Trend1->trigger();
+            Parts(form).Trend->Window()->SetSpanSeconds(span);
         }
         QEventLoop warm;
         QTimer::singleShot(3000, &warm, &QEventLoop::quit);

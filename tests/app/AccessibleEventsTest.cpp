@@ -5,6 +5,7 @@
 #include "display/CGauge.h"
 #include "display/MainDisplay.h"
 #include "tests/support/AccessibilityListening.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QLabel>
@@ -34,7 +35,7 @@ bool NameTold(const QWidget* w) {
 TEST(AccessibleEventsTest, ReadingGaugesAndLampsTellTheirChanges) {
     TSimMainWindow w;
     TMainForm& f = w.Form();
-    TMainDisplay& d = *f.Display;
+    TMainDisplay& d = *Parts(f).Display;
     ASSERT_TRUE(w.WaitSettingsRead());
     w.Sim().SetReadings({"77"});
     ASSERT_TRUE(w.WaitReading(QStringLiteral("770V")));

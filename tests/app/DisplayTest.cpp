@@ -3,6 +3,7 @@
 #include "display/CGauge.h"
 #include "display/MainDisplay.h"
 #include "sensor/PollingCycle.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,9 @@ protected:
         ASSERT_TRUE(W->WaitReading(text))
             << reading << " -> " << text.toStdString() << ", shows " << Label().toStdString();
     }
-    QString Label() const { return W->Form().Display->Label1->text(); }
-    TMainDisplay& D() { return *W->Form().Display; }
-    TPollingCycle& P() { return *W->Form().Polling; }
+    QString Label() const { return Parts(W->Form()).Display->Label1->text(); }
+    TMainDisplay& D() { return *Parts(W->Form()).Display; }
+    TPollingCycle& P() { return *Parts(W->Form()).Polling; }
     std::unique_ptr<TSimMainWindow> W;
 };
 
@@ -87,12 +88,12 @@ TEST_F(DisplayTest, GaugesFollowTheShownValue) {
 TEST_F(DisplayTest, HoldsAfterAClear) {
     Show("50", "500V");
     // Readings the simulator sent before this test chose its own are in the holds already.
-    W->Form().N7->trigger();
+    Parts(W->Form()).N7->trigger();
     ASSERT_TRUE(WaitUntil([&] { return P().MaxHold() == 50 && P().MinHold() == 50; }));
     Show("-20", "-200V");
     P().SetDisplayMode(1); // max hold
     Show("10", "500V");
-    W->Form().N7->trigger(); // Clear Hold-data: the next reading becomes the shown value
+    Parts(W->Form()).N7->trigger(); // Clear Hold-data: the next reading becomes the shown value
     Show("10", "100V");
     Show("5", "100V");
     P().SetDisplayMode(2); // min hold
@@ -102,7 +103,7 @@ TEST_F(DisplayTest, HoldsAfterAClear) {
     Show("7", "OVER RANGE");
     Pump(300);
     EXPECT_EQ(Label(), "OVER RANGE");
-    W->Form().N7->trigger();
+    Parts(W->Form()).N7->trigger();
     Show("7", "70V");
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "log/LogForm.h"
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QLabel>
 
@@ -50,11 +51,11 @@ TMainForm& TFakeDevWindow::Start(bool fromDesktop) {
 }
 
 bool TFakeDevWindow::WaitReading(const QString& text, int timeoutMs) {
-    return WaitUntil([&] { return FForm->Display->Label1->text() == text; }, timeoutMs);
+    return WaitUntil([&] { return Parts(*FForm).Display->Label1->text() == text; }, timeoutMs);
 }
 
 void TFakeDevWindow::FastReplyTimeout() {
-    FForm->Timer3->SetInterval(100);
+    Parts(*FForm).Timer3->SetInterval(100);
 }
 
 int TFakeDevWindow::NoReplyBoxes() const {
@@ -62,5 +63,5 @@ int TFakeDevWindow::NoReplyBoxes() const {
 }
 
 QStringList TFakeDevWindow::LogLines() const {
-    return FForm->Log->Form()->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
+    return Parts(*FForm).Log->Form()->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
 }

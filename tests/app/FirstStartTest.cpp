@@ -9,6 +9,7 @@
 #include "platform/Timer.h"
 #include "sensor/PollingCycle.h"
 #include "tests/app/FakeDevWindow.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,11 +29,11 @@ public:
     TSetupWatch(TMainForm& f, std::function<void(TSetupDlg&)> operate)
         : FTimer(&f, 5, true), FOperate(std::move(operate)) {
         FTimer.OnTimer = [this, &f] {
-            const bool visible = f.SetupDlg && f.SetupDlg->isVisible();
+            const bool visible = Parts(f).SetupDlg && Parts(f).SetupDlg->isVisible();
             if (visible && !FVisible) {
                 ++Opened;
                 OpenedUnderTheBox = OpenedUnderTheBox || BoxOpen;
-                FOperate(*f.SetupDlg);
+                FOperate(*Parts(f).SetupDlg);
             }
             FVisible = visible;
         };
@@ -98,7 +99,7 @@ TEST(FirstStartTest, TheCommunicationSetupFollowsTheBoxOnlyOnAFirstStartFromTheD
         if (c.com1Opens) {
             // Polling meets the silence with its boxes as always.
             EXPECT_TRUE(WaitUntil([&] { return w.NoReplyBoxes() >= 2; }, 10000));
-            EXPECT_EQ(f.Connection->State(), TConnectionState::Open);
+            EXPECT_EQ(Parts(f).Connection->State(), TConnectionState::Open);
         } else {
             ASSERT_TRUE(WaitUntil([&] { return transferBoxes == 1; }, 10000));
         }
@@ -115,7 +116,7 @@ TEST(FirstStartTest, TheCommunicationSetupFollowsTheBoxOnlyOnAFirstStartFromTheD
             const std::string text = "The port COM1 (" + w.Devices().Path("ttyS0") +
                                      ") cannot be opened: No such file or directory.";
             EXPECT_EQ(w.Boxes().Count(QString::fromStdString(text)), 1);
-            EXPECT_EQ(f.Connection->PortName(), "COM1");
+            EXPECT_EQ(Parts(f).Connection->PortName(), "COM1");
         }
     }
 }
@@ -130,7 +131,7 @@ TEST(FirstStartTest, ThePortChosenInThatSetupIsReadAndKept) {
     });
     ASSERT_TRUE(WaitUntil([&] { return watch.Opened == 1; }, 10000));
     EXPECT_TRUE(w.WaitReading(QStringLiteral("120V"), 10000));
-    EXPECT_EQ(f.Connection->PortName(), "COM3");
+    EXPECT_EQ(Parts(f).Connection->PortName(), "COM3");
     EXPECT_EQ(watch.Opened, 1);
     f.close();
     EXPECT_NE(ReadFileBytes(w.Dir().File("QyxCnt.ini")).find("CH=COM3"), std::string::npos);

@@ -1,5 +1,6 @@
 // "&Help" and "&Execute" through the main window's menu.
 #include "platform/Help.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QAction>
@@ -11,25 +12,25 @@ TEST(HelpAndExecuteTest, HelpOpensTheHelpFileOfTheStartFolderWhenThereIsOne) {
     TSimMainWindow w;
     WriteFileBytes(w.Dir().File("QyxCntHELPe.chm"), "ITSF");
     std::vector<QUrl> opened;
-    w.Form().Help->OpenUrl = [&](const QUrl& url) {
+    Parts(w.Form()).Help->OpenUrl = [&](const QUrl& url) {
         opened.push_back(url);
         return true;
     };
-    w.Form().Help1->trigger();
+    Parts(w.Form()).Help1->trigger();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0],
               QUrl::fromLocalFile(QString::fromStdString(w.Dir().File("QyxCntHELPe.chm"))));
-    EXPECT_EQ(w.Form().Help->Window(), nullptr);
+    EXPECT_EQ(Parts(w.Form()).Help->Window(), nullptr);
 }
 
 TEST(HelpAndExecuteTest, WithoutHelpFileTheOwnHelpWindowOpensAndClosingTheProgramClosesIt) {
     TSimMainWindow w;
-    w.Form().Help->OpenUrl = [](const QUrl&) -> bool {
+    Parts(w.Form()).Help->OpenUrl = [](const QUrl&) -> bool {
         ADD_FAILURE() << "no viewer should be started";
         return false;
     };
-    w.Form().Help1->trigger();
-    QTextBrowser* help = w.Form().Help->Window();
+    Parts(w.Form()).Help1->trigger();
+    QTextBrowser* help = Parts(w.Form()).Help->Window();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_FALSE(help->toPlainText().isEmpty());
@@ -44,8 +45,8 @@ TEST(HelpAndExecuteTest, CalibrationAndResetSendTheirFramesAndNothingElse) {
     ASSERT_TRUE(w.WaitSettingsRead());
     ASSERT_TRUE(w.Sim().WaitForFrames(9, 3000));
     w.Sim().ClearFrames();
-    w.Form().N2->trigger();
-    w.Form().R1->trigger();
+    Parts(w.Form()).N2->trigger();
+    Parts(w.Form()).R1->trigger();
     ASSERT_TRUE(w.Sim().WaitForFrames(2, 3000));
     Pump(300);
     const auto frames = w.Sim().Frames();

@@ -6,6 +6,7 @@
 #include "platform/Timer.h"
 #include "sensor/SensorLink.h"
 #include "tests/support/ConnectionStates.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QTimer>
@@ -31,20 +32,20 @@ TEST(HostileSensorTest, AFloodOfDataLinesKeepsTheWindowResponsive) {
     ASSERT_TRUE(w.WaitSettingsRead(15000));
     // Readings keep coming although far more lines arrive than one per tick can take.
     QStringList shown;
-    QObject::connect(w.Form().Display, &TMainDisplay::ReadingShown,
+    QObject::connect(Parts(w.Form()).Display, &TMainDisplay::ReadingShown,
                      [&](const QString& t) { shown << t; });
     ASSERT_TRUE(WaitUntil([&] { return shown.size() >= 10; }, 10000));
     // Commands still run while the flood goes on.
     bool handled = false;
     QTimer::singleShot(0, &w.Form(), [&] {
-        w.Form().N7->trigger();
+        Parts(w.Form()).N7->trigger();
         handled = true;
     });
     EXPECT_TRUE(WaitUntil([&] { return handled; }, 5000));
     // The unread text stays bounded however long the flood lasts.
     Pump(2000);
-    EXPECT_LE(w.Form().Link->RxTextSize(), TSensorLink::MaxRxText + 65536);
-    EXPECT_LE(w.Form().Link->TakeMaxBacklog(), TSensorLink::MaxRxText + 65536);
+    EXPECT_LE(Parts(w.Form()).Link->RxTextSize(), TSensorLink::MaxRxText + 65536);
+    EXPECT_LE(Parts(w.Form()).Link->TakeMaxBacklog(), TSensorLink::MaxRxText + 65536);
 }
 
 TEST(HostileSensorTest, HangUpMakesTheConnectionLostOnceAndShowsItWithoutABoxOrAHang) {
@@ -53,7 +54,7 @@ TEST(HostileSensorTest, HangUpMakesTheConnectionLostOnceAndShowsItWithoutABoxOrA
     o.initial.interval = 3;
     TSimMainWindow w(o);
     ASSERT_TRUE(w.WaitSettingsRead());
-    TPortConnection& port = *w.Form().Connection;
+    TPortConnection& port = *Parts(w.Form()).Connection;
     EXPECT_EQ(port.State(), TConnectionState::Open);
     TConnectionStates states(port);
     ASSERT_TRUE(w.WaitReading(QStringLiteral("NO SENSOR"), 10000));
@@ -63,6 +64,6 @@ TEST(HostileSensorTest, HangUpMakesTheConnectionLostOnceAndShowsItWithoutABoxOrA
     EXPECT_EQ(states.Seen, std::vector<TConnectionState>{TConnectionState::Lost});
     EXPECT_TRUE(states.AllOnUiThread);
     EXPECT_TRUE(w.Boxes().Boxes.empty());
-    EXPECT_TRUE(w.Form().Comm1->IsOpen());
+    EXPECT_TRUE(Parts(w.Form()).Comm1->IsOpen());
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "sim/Pty.h"
 #include "sim/Simulator.h"
 #include "tests/support/FakeDevices.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
@@ -54,14 +55,14 @@ TEST(LongPortNameTest, StartUpBoxShowsTheNameCutAndTheSettingsFileKeepsItWhole) 
             EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
             EXPECT_EQ(boxes.Boxes[0].Text.toStdString(),
                       "Cant open " + Cut(name) + "\n" + TransferRetry);
-            EXPECT_EQ(form.Connection->PortName(), name);
+            EXPECT_EQ(Parts(form).Connection->PortName(), name);
             // The help page's line about this copy; an absolute path is its own device.
             const std::string device = name[0] == '/' ? "" : " (" + Cut("/dev/" + name) + ")";
             const QString about = AboutThisCopy(name);
             EXPECT_TRUE(
                 about.endsWith(QString::fromStdString("Port in use: " + Cut(name) + device)))
                 << about.left(200).toStdString();
-            form.Link->BeginClosing();
+            Parts(form).Link->BeginClosing();
             form.close();
         }
         EXPECT_NE(ReadFileBytes(cwd.File("QyxCnt.ini")).find("CH=" + name + "\n"),
@@ -96,9 +97,10 @@ TEST(LongPortNameTest, BoxOfAHeldPortAndTheCaptionOfALostOneShowTheNameCut) {
     const QString title = f.windowTitle();
 
     minicom.reset();
-    ASSERT_TRUE(WaitUntil([&] { return f.Display->Label1->text() == "120V"; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Parts(f).Display->Label1->text() == "120V"; }, 15000));
     sim.HangUp();
-    ASSERT_TRUE(WaitUntil([&] { return f.Connection->State() == TConnectionState::Lost; }, 5000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Parts(f).Connection->State() == TConnectionState::Lost; }, 5000));
     EXPECT_EQ(f.windowTitle().toStdString(),
               title.toStdString() + " \xE2\x80\x93 " + Cut(link) + " disconnected");
     f.close();

@@ -3,6 +3,7 @@
 // sizes, texts and colours.
 #include "display/CGauge.h"
 #include "display/MainDisplay.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QAction>
@@ -46,27 +47,27 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
         QKeySequence shortcut;
         bool enabled, visible;
     } items[] = {
-        {f.Q1, "E&xit", {}, true, true},
-        {f.N1->menuAction(), "&Execute", {}, true, true},
-        {f.N2, "&Calibration", {}, true, true},
-        {f.R1, "&Reset", {}, true, true},
-        {f.L1->menuAction(), "&Log", {}, true, true},
-        {f.N3, "Start", {}, true, true},
-        {f.N8, "Stop", {}, false, true},
-        {f.N10, "Clear", {}, false, true},
-        {f.Save1, "&Save", {}, false, true},
-        {f.Close1, "&Close", {}, false, true},
-        {f.RecordFile1, "Record to file...", {}, true, true},
-        {f.StopRecording1, "Stop recording", {}, false, true},
-        {f.S1->menuAction(), "&Setup", {}, true, true},
-        {f.N5, "Communication setup", QKeySequence(Qt::CTRL | Qt::Key_S), true, true},
-        {f.N6, "Monitor setup", QKeySequence(Qt::CTRL | Qt::Key_X), true, true},
-        {f.Show2, "Display setup", QKeySequence(Qt::CTRL | Qt::Key_D), true, true},
-        {f.N7, "Clear Hold-data", {}, true, true},
-        {f.N12->menuAction(), "&Design", {}, false, false}, // hidden, and so disabled
-        {f.N11, "Color", QKeySequence(Qt::CTRL | Qt::Key_C), true, true},
-        {f.C1, "Character", QKeySequence(Qt::CTRL | Qt::Key_F), true, true},
-        {f.Help1, "&Help", {}, true, true},
+        {Parts(f).Q1, "E&xit", {}, true, true},
+        {Parts(f).N1->menuAction(), "&Execute", {}, true, true},
+        {Parts(f).N2, "&Calibration", {}, true, true},
+        {Parts(f).R1, "&Reset", {}, true, true},
+        {Parts(f).L1->menuAction(), "&Log", {}, true, true},
+        {Parts(f).N3, "Start", {}, true, true},
+        {Parts(f).N8, "Stop", {}, false, true},
+        {Parts(f).N10, "Clear", {}, false, true},
+        {Parts(f).Save1, "&Save", {}, false, true},
+        {Parts(f).Close1, "&Close", {}, false, true},
+        {Parts(f).RecordFile1, "Record to file...", {}, true, true},
+        {Parts(f).StopRecording1, "Stop recording", {}, false, true},
+        {Parts(f).S1->menuAction(), "&Setup", {}, true, true},
+        {Parts(f).N5, "Communication setup", QKeySequence(Qt::CTRL | Qt::Key_S), true, true},
+        {Parts(f).N6, "Monitor setup", QKeySequence(Qt::CTRL | Qt::Key_X), true, true},
+        {Parts(f).Show2, "Display setup", QKeySequence(Qt::CTRL | Qt::Key_D), true, true},
+        {Parts(f).N7, "Clear Hold-data", {}, true, true},
+        {Parts(f).N12->menuAction(), "&Design", {}, false, false}, // hidden, and so disabled
+        {Parts(f).N11, "Color", QKeySequence(Qt::CTRL | Qt::Key_C), true, true},
+        {Parts(f).C1, "Character", QKeySequence(Qt::CTRL | Qt::Key_F), true, true},
+        {Parts(f).Help1, "&Help", {}, true, true},
     };
     for (const auto& i : items) {
         ASSERT_NE(i.action, nullptr) << i.text;
@@ -81,19 +82,19 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
         top << a->text();
     EXPECT_EQ(top, QStringList({"E&xit", "&Execute", "&Log", "&Setup", "&Design", "&Help"}));
     QStringList log;
-    for (QAction* a : f.L1->actions())
+    for (QAction* a : Parts(f).L1->actions())
         log << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(log, QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
                                 "Record to file...", "Stop recording", "-", "Trend"}));
     QStringList setup;
-    for (QAction* a : f.S1->actions())
+    for (QAction* a : Parts(f).S1->actions())
         setup << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(setup, QStringList({"Communication setup", "Monitor setup", "Display setup", "-",
                                   "Clear Hold-data"}));
 }
 
 TEST_F(MainWindowLayoutTest, DisplayElementsAtStart) {
-    const TMainDisplay& d = *W->Form().Display;
+    const TMainDisplay& d = *Parts(W->Form()).Display;
     const struct {
         const QWidget* w;
         QRect place;
@@ -164,7 +165,7 @@ TEST_F(MainWindowLayoutTest, DisplayElementsAtStart) {
 }
 TEST_F(MainWindowLayoutTest, TheDesignerNamesAreTheObjectNames) {
     TMainForm& f = W->Form();
-    TMainDisplay& d = *f.Display;
+    TMainDisplay& d = *Parts(f).Display;
     QObject* menu = f.menuBar();
     // Each name once in its part of the window (the dialogs have designer names of their own).
     const struct {
@@ -172,11 +173,14 @@ TEST_F(MainWindowLayoutTest, TheDesignerNamesAreTheObjectNames) {
         QObject* part;
         const char* name;
     } named[] = {
-        {d.Label1, &d, "Label1"},   {d.CGauge1, &d, "CGauge1"}, {d.CGauge2, &d, "CGauge2"},
-        {d.LmpPnlH, &d, "LmpPnlH"}, {d.LmpPnlL, &d, "LmpPnlL"}, {d.GroupBox3, &d, "GroupBox3"},
-        {d.Panel5, &d, "Panel5"},   {d.Image2, &d, "Image2"},   {f.N5, menu, "N5"},
-        {f.N6, menu, "N6"},         {f.Show2, menu, "Show2"},   {f.N12, menu, "N12"},
-        {f.Q1, menu, "Q1"},         {f.Trend1, menu, "Trend1"}, {f.Help1, menu, "Help1"},
+        {d.Label1, &d, "Label1"},        {d.CGauge1, &d, "CGauge1"},
+        {d.CGauge2, &d, "CGauge2"},      {d.LmpPnlH, &d, "LmpPnlH"},
+        {d.LmpPnlL, &d, "LmpPnlL"},      {d.GroupBox3, &d, "GroupBox3"},
+        {d.Panel5, &d, "Panel5"},        {d.Image2, &d, "Image2"},
+        {Parts(f).N5, menu, "N5"},       {Parts(f).N6, menu, "N6"},
+        {Parts(f).Show2, menu, "Show2"}, {Parts(f).N12, menu, "N12"},
+        {Parts(f).Q1, menu, "Q1"},       {Parts(f).Trend1, menu, "Trend1"},
+        {Parts(f).Help1, menu, "Help1"},
     };
     for (const auto& n : named) {
         EXPECT_EQ(n.object->objectName(), QLatin1String(n.name));

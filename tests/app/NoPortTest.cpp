@@ -16,6 +16,7 @@
 #include "sensor/SensorLink.h"
 #include "sensor/SensorSettings.h"
 #include "tests/app/FakeDevWindow.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,13 +35,13 @@ void CommSetupTo(TMainForm& f, const QString& name) {
     bool shown = false;
     TTimer driver(&f, 5, true);
     driver.OnTimer = [&] {
-        if (!shown && f.SetupDlg->isVisible()) {
+        if (!shown && Parts(f).SetupDlg->isVisible()) {
             shown = true;
-            f.SetupDlg->ComboBox1->setEditText(name);
-            f.SetupDlg->OKBtn->click();
+            Parts(f).SetupDlg->ComboBox1->setEditText(name);
+            Parts(f).SetupDlg->OKBtn->click();
         }
     };
-    f.N5->trigger();
+    Parts(f).N5->trigger();
     EXPECT_TRUE(shown) << "the Communication setup did not come up";
 }
 
@@ -56,7 +57,7 @@ std::shared_ptr<TSeen> FollowReadings(TMainForm& f) {
 
 // caption: the caption as it was before the failed open.
 void ExpectNothingLooksLive(TMainForm& f, const QString& caption) {
-    TMainDisplay& d = *f.Display;
+    TMainDisplay& d = *Parts(f).Display;
     EXPECT_EQ(d.Label1->text(), NoSensor);
     for (TCGauge* g : {d.CGauge1, d.CGauge2})
         EXPECT_EQ(g->ValueText(), QStringLiteral("no reading"));
@@ -97,17 +98,17 @@ TEST(NoPortTest, WhileNoPortIsOpenTheWindowSaysNoSensorAndPollingGoesOnAsking) {
             TMainForm& f = w.Start();
             ASSERT_TRUE(w.WaitReading(c.dataOutput ? QStringLiteral("4000V") : "- - - "));
             f.N3Click(); // the log runs across the failed open
-            f.Recording->AskFile = [&](QWidget*, const QString&) {
+            Parts(f).Recording->AskFile = [&](QWidget*, const QString&) {
                 return QString::fromStdString(recording);
             };
-            f.RecordFile1->trigger();
-            ASSERT_TRUE(f.Recording->IsRecording());
+            Parts(f).RecordFile1->trigger();
+            ASSERT_TRUE(Parts(f).Recording->IsRecording());
             ASSERT_TRUE(WaitUntil([&] { return w.LogLines().size() >= 1; }, 3000));
             seen = FollowReadings(f);
             CommSetupTo(f, QStringLiteral("COM2"));
-            ASSERT_EQ(f.Connection->State(), TConnectionState::Closed);
+            ASSERT_EQ(Parts(f).Connection->State(), TConnectionState::Closed);
             // At once, while the failed open's box was up.
-            EXPECT_EQ(f.Display->Label1->text(), NoSensor);
+            EXPECT_EQ(Parts(f).Display->Label1->text(), NoSensor);
         } else {
             TMainForm& f = w.Start();
             f.N3Click();
@@ -125,10 +126,10 @@ TEST(NoPortTest, WhileNoPortIsOpenTheWindowSaysNoSensorAndPollingGoesOnAsking) {
         bool waited = false;
         TTimer probe(&f, 5, true);
         probe.OnTimer = [&] {
-            waited = waited || f.Link->Waiting();
-            if (f.Display->Label1->text() != NoSensor &&
-                !otherTexts.contains(f.Display->Label1->text()))
-                otherTexts << f.Display->Label1->text();
+            waited = waited || Parts(f).Link->Waiting();
+            if (Parts(f).Display->Label1->text() != NoSensor &&
+                !otherTexts.contains(Parts(f).Display->Label1->text()))
+                otherTexts << Parts(f).Display->Label1->text();
         };
         if (asks) {
             ASSERT_TRUE(WaitUntil([&] { return w.NoReplyBoxes() >= boxesBefore + 2; }, 8000));
@@ -138,7 +139,7 @@ TEST(NoPortTest, WhileNoPortIsOpenTheWindowSaysNoSensorAndPollingGoesOnAsking) {
         if (!asks) {
             EXPECT_EQ(w.NoReplyBoxes(), boxesBefore);
         }
-        EXPECT_TRUE(f.Timer2->Enabled() || f.Link->Waiting());
+        EXPECT_TRUE(Parts(f).Timer2->Enabled() || Parts(f).Link->Waiting());
         EXPECT_TRUE(otherTexts.isEmpty()) << otherTexts.join('|').toStdString();
         ExpectNothingLooksLive(
             f, c.startPort ? Title : Title + QStringLiteral(" \u2013 recording run.csv"));
@@ -151,7 +152,7 @@ TEST(NoPortTest, WhileNoPortIsOpenTheWindowSaysNoSensorAndPollingGoesOnAsking) {
             ASSERT_EQ(seen->readings.size(), 1u);
             EXPECT_EQ(seen->readings[0].state, TReadingState::NoConnection);
             EXPECT_EQ(seen->readings[0].text, NoSensor);
-            f.StopRecording1->trigger();
+            Parts(f).StopRecording1->trigger();
             const std::string csv = ReadFileBytes(recording);
             const std::size_t row = csv.find(",NO SENSOR,no connection,");
             ASSERT_NE(row, std::string::npos) << csv;
@@ -217,12 +218,12 @@ TEST(NoPortTest, TheBoxAboutAFailedOpenClosesByItselfOnceThePortAppears) {
         if (c.atStartUp) {
             ASSERT_TRUE(WaitUntil([&] { return held == 1; }, 30000));
         } else {
-            ASSERT_TRUE(WaitUntil([&] { return f.Polling->SettingsRead(); }, 8000));
+            ASSERT_TRUE(WaitUntil([&] { return Parts(f).Polling->SettingsRead(); }, 8000));
             CommSetupTo(f, QStringLiteral("COM2"));
             ASSERT_EQ(held, 1);
         }
         EXPECT_TRUE(closedByItself);
-        EXPECT_EQ(f.Connection->State(), TConnectionState::Open);
+        EXPECT_EQ(Parts(f).Connection->State(), TConnectionState::Open);
         EXPECT_TRUE(w.WaitReading(QStringLiteral("120V"), 10000));
         EXPECT_EQ(f.windowTitle(), Title);
     }
@@ -236,7 +237,7 @@ TEST(NoPortTest, ASensorFoundUnderTheChosenNameIsReadWithItsOwnSettings) {
     TMainForm& f = w.Start();
     ASSERT_TRUE(w.WaitReading(QStringLiteral("120V")));
     CommSetupTo(f, QStringLiteral("COM2"));
-    ASSERT_EQ(f.Connection->State(), TConnectionState::Closed);
+    ASSERT_EQ(Parts(f).Connection->State(), TConnectionState::Closed);
 
     qysim::Options other = FastSensor();
     other.initial.distance = 25;
@@ -245,10 +246,10 @@ TEST(NoPortTest, ASensorFoundUnderTheChosenNameIsReadWithItsOwnSettings) {
     sensor.SetReadings({"12"});
     // 12 at 25 mm is 360 V; with the first sensor's 10 mm it would read 120 V.
     EXPECT_TRUE(w.WaitReading(QStringLiteral("360V"), 15000));
-    EXPECT_EQ(f.Settings.FDistance, 25);
-    EXPECT_EQ(f.Settings.FOperationMode, 1);
-    EXPECT_EQ(f.Display->Panel5->text(), QStringLiteral("25"));
-    EXPECT_EQ(f.Display->Panel11->text(), QString::fromUtf8(ModeName(1)));
+    EXPECT_EQ(Parts(f).Settings.FDistance, 25);
+    EXPECT_EQ(Parts(f).Settings.FOperationMode, 1);
+    EXPECT_EQ(Parts(f).Display->Panel5->text(), QStringLiteral("25"));
+    EXPECT_EQ(Parts(f).Display->Panel11->text(), QString::fromUtf8(ModeName(1)));
     const auto frames = sensor.Frames();
     for (const char* query : {"d\r", "u\r"})
         EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const qysim::Frame& fr) {

@@ -1,6 +1,7 @@
 // The reading label on the real main window: each text it shows fits inside it, and the text
 // shown for a lost port keeps a margin like the readings' own.
 #include "display/MainDisplay.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QFontMetrics>
@@ -26,7 +27,7 @@ TEST(ReadingLabelTest, NoSensorFitsWithTheMarginOfTheReadingTexts) {
     o.initial.distance = 35; // full scale 20000 V: "-20000V" is the widest value
     TSimMainWindow w(o);
     ASSERT_TRUE(w.WaitSettingsRead());
-    TMainDisplay& d = *w.Form().Display;
+    TMainDisplay& d = *Parts(w.Form()).Display;
     w.Sim().SetReadings({"-500"});
     ASSERT_TRUE(w.WaitReading(QStringLiteral("-20000V")));
     w.Form().grab(); // lays out and paints the window as the screen would

@@ -4,6 +4,7 @@
 #include "display/MainDisplay.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ namespace {
 void HoldTheWait(TMainForm& form, int ms, std::function<void()> during) {
     auto tryNow = std::make_shared<std::function<void()>>();
     *tryNow = [&form, ms, during, tryNow] {
-        if (!form.Link->Waiting()) {
+        if (!Parts(form).Link->Waiting()) {
             QTimer::singleShot(1, &form, *tryNow);
             return;
         }
@@ -39,7 +40,7 @@ TEST(ReadingLagTest, AfterABoxTheDisplayShowsTheNewestReadingAndTheHoldsTheSkipp
     w.Sim().SetReadings({"1"});
     ASSERT_TRUE(w.WaitReading("10V"));
     QStringList shown;
-    QObject::connect(w.Form().Display, &TMainDisplay::ReadingShown,
+    QObject::connect(Parts(w.Form()).Display, &TMainDisplay::ReadingShown,
                      [&](const QString& t) { shown << t; });
     bool paused = true;
     HoldTheWait(w.Form(), 5000, [&] {
@@ -55,9 +56,9 @@ TEST(ReadingLagTest, AfterABoxTheDisplayShowsTheNewestReadingAndTheHoldsTheSkipp
     clock.start();
     // Working through the backlog one line per tick would take seconds.
     EXPECT_TRUE(w.WaitReading("30V", 1500))
-        << "shows " << w.Form().Display->Label1->text().toStdString();
+        << "shows " << Parts(w.Form()).Display->Label1->text().toStdString();
     EXPECT_FALSE(shown.contains("4400V"));
-    EXPECT_EQ(w.Form().Polling->MaxHold(), 440);
+    EXPECT_EQ(Parts(w.Form()).Polling->MaxHold(), 440);
     EXPECT_TRUE(w.Boxes().Boxes.empty()); // the lines that came under the box are an answer
 }
 } // namespace

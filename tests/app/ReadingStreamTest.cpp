@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "display/MainDisplay.h"
 #include "sensor/PollingCycle.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QLabel>
@@ -21,7 +22,7 @@ TEST(ReadingStreamTest, AListenerGetsEachReadingAsTheWindowShowsIt) {
     TMainForm& form = w.Form();
     std::vector<TSeen> seen;
     form.Readings().Listen([&](const TReading& r) {
-        seen.push_back({r, form.Display->Label1->text()});
+        seen.push_back({r, Parts(form).Display->Label1->text()});
     });
     ASSERT_TRUE(w.WaitSettingsRead());
     w.Sim().SetReadings({"-12", "34"});
@@ -58,7 +59,7 @@ TEST(ReadingStreamTest, AHoldChosenOnTheWindowIsWhatTheReadingShows) {
     ASSERT_TRUE(w.WaitSettingsRead());
     w.Sim().SetReadings({"250"});
     ASSERT_TRUE(w.WaitReading("2500V"));
-    form.Polling->SetDisplayMode(1); // max hold
+    Parts(form).Polling->SetDisplayMode(1); // max hold
     std::vector<TReading> seen;
     form.Readings().Listen([&](const TReading& r) { seen.push_back(r); });
     w.Sim().SetReadings({"-20"});
@@ -67,7 +68,7 @@ TEST(ReadingStreamTest, AHoldChosenOnTheWindowIsWhatTheReadingShows) {
     EXPECT_EQ(r.volts, -200);
     EXPECT_EQ(r.shown, 250);
     EXPECT_EQ(r.text, "2500V");
-    EXPECT_EQ(form.Display->Label1->text(), "2500V");
+    EXPECT_EQ(Parts(form).Display->Label1->text(), "2500V");
 }
 
 TEST(ReadingStreamTest, WithTheSensorsDataOutputOffEachTickSaysSo) {
@@ -82,7 +83,7 @@ TEST(ReadingStreamTest, WithTheSensorsDataOutputOffEachTickSaysSo) {
         EXPECT_EQ(r.state, TReadingState::NoDataOutput);
         EXPECT_EQ(r.text, "- - - ");
     }
-    EXPECT_EQ(w.Form().Display->Label1->text(), "- - - ");
+    EXPECT_EQ(Parts(w.Form()).Display->Label1->text(), "- - - ");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // every full scale, and the right edges stay beside the ticks.
 #include "display/MainDisplay.h"
 #include "sensor/SensorSettings.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QFontMetrics>
@@ -40,7 +41,7 @@ TEST(ScaleLabelTest, FullScaleTextIsShownWholeWithTheRightEdgeKept) {
         o.initial.mode = c.mode;
         TSimMainWindow w(o);
         ASSERT_TRUE(w.WaitSettingsRead());
-        TMainDisplay& d = *w.Form().Display;
+        TMainDisplay& d = *Parts(w.Form()).Display;
         w.Form().grab(); // lays out and paints the window as the screen would
         ExpectWhole(d.Label3, c.top, "Label3");
         ExpectWhole(d.Label4, c.bottom, "Label4");
@@ -52,7 +53,7 @@ TEST(ScaleLabelTest, ShortTextKeepsTheLabelsOwnPlaces) {
     o.initial.mode = 2; // "1000V" and "-1000V", the shortest full scale
     TSimMainWindow w(o);
     ASSERT_TRUE(w.WaitSettingsRead());
-    const TMainDisplay& d = *w.Form().Display;
+    const TMainDisplay& d = *Parts(w.Form()).Display;
     EXPECT_EQ(d.Label3->geometry(), QRect(30, 27, 36, 15));
     EXPECT_EQ(d.Label4->geometry(), QRect(26, 227, 40, 15));
 }

@@ -5,6 +5,7 @@
 #include "comm/Comm.h"
 #include "connection/PortConnection.h"
 #include "sensor/SensorLink.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QTimer>
@@ -21,9 +22,9 @@ TEST(SettingsFileShellTest, AFifoGivesTheDefaultsAndTheCloseSaysWhyItWasNotWritt
     TMainForm form;
     form.show();
     form.CreateDialogs();
-    EXPECT_EQ(form.Connection->PortName(), "COM1");
+    EXPECT_EQ(Parts(form).Connection->PortName(), "COM1");
     EXPECT_EQ(DebugMode, 0);
-    form.Link->BeginClosing(); // let a polling wait against COM1 end quietly
+    Parts(form).Link->BeginClosing(); // let a polling wait against COM1 end quietly
     form.close();
     EXPECT_FALSE(form.isVisible()) << "the program still closes";
     ASSERT_FALSE(boxes.Boxes.empty());
@@ -50,8 +51,8 @@ TEST(SettingsFileShellTest, AWindowsEditorsFileKeepsItsPortMarkAndLineEnds) {
         TMainForm form;
         form.show();
         form.CreateDialogs();
-        EXPECT_EQ(form.Connection->PortName(), port);
-        EXPECT_TRUE(form.Comm1->IsOpen());
+        EXPECT_EQ(Parts(form).Connection->PortName(), port);
+        EXPECT_TRUE(Parts(form).Comm1->IsOpen());
         form.close();
         EXPECT_TRUE(boxes.Boxes.empty());
         EXPECT_EQ(ReadFileBytes(cwd.File("QyxCnt.ini")), ini) << "one [RS] section, as it was";

@@ -10,6 +10,7 @@
 #include "platform/InstanceSlots.h"
 #include "sensor/SensorLink.h"
 #include "tests/support/FakeDevices.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ TEST(ShellTest, WithoutSettingsFileCom1IsUsedAndTheFileIsWrittenAtClose) {
         TMainForm form;
         form.show();
         form.CreateDialogs();
-        EXPECT_EQ(form.Connection->PortName(), "COM1");
+        EXPECT_EQ(Parts(form).Connection->PortName(), "COM1");
         EXPECT_EQ(DebugMode, 0);
         EXPECT_EQ(StartDir, QDir::currentPath().toStdString());
         form.close();
@@ -113,9 +114,9 @@ TEST(ShellTest, PortThatCannotBeOpenedGivesTheTransferErrorBox) {
             EXPECT_EQ(boxes.Boxes[0].Text, text) << ini;
             EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
             EXPECT_EQ(boxes.Boxes[0].Icon, TMsgIcon::Error);
-            EXPECT_FALSE(form.Comm1->IsOpen()) << ini;
+            EXPECT_FALSE(Parts(form).Comm1->IsOpen()) << ini;
             EXPECT_TRUE(form.isVisible());
-            form.Link->BeginClosing(); // let a polling wait in progress end quietly
+            Parts(form).Link->BeginClosing(); // let a polling wait in progress end quietly
             form.close();
         }
 }
@@ -145,7 +146,7 @@ TEST(ShellTest, DebugModeValues) {
         TMessageBoxRecorder boxes;
         TMainForm form;
         EXPECT_EQ(DebugMode, mode) << value;
-        EXPECT_TRUE(form.Comm1->IsOpen());
+        EXPECT_TRUE(Parts(form).Comm1->IsOpen());
         form.close();
     }
 }
@@ -160,9 +161,9 @@ TEST(ShellTest, DebugModeWithoutPortKeepsStartUpUsable) {
     bool visibleDuringWait = false, waiting = false;
     // The first wait has no end here; the window is up and handles commands inside it.
     QTimer::singleShot(1500, &form, [&] {
-        waiting = form.Link->Waiting();
+        waiting = Parts(form).Link->Waiting();
         visibleDuringWait = form.isVisible();
-        form.N7->trigger();
+        Parts(form).N7->trigger();
         form.close();
     });
     ASSERT_TRUE(WaitUntil([&] { return !form.isVisible(); }, 8000));
@@ -176,7 +177,7 @@ TEST(ShellTest, CloseKeepsOtherSectionsAndWritesThePort) {
     TSimMainWindow w;
     const std::string path = w.Dir().File("QyxCnt.ini");
     WriteFileBytes(path, ReadFileBytes(path) + "[Other]\nKey=value ; kept\n");
-    w.Form().Connection->SetPortName("COM3");
+    Parts(w.Form()).Connection->SetPortName("COM3");
     w.Close();
     const std::string ini = ReadFileBytes(path);
     EXPECT_NE(ini.find("CH=COM3"), std::string::npos) << ini;
@@ -193,10 +194,10 @@ TEST(ShellTest, SettingsFileThatCannotBeWrittenIsReportedAndTheProgramStillClose
     TMainForm form;
     form.show();
     form.CreateDialogs();
-    form.Connection->SetPortName(sim.SlavePath());
+    Parts(form).Connection->SetPortName(sim.SlavePath());
     form.close();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(form.Comm1->IsOpen());
+    EXPECT_FALSE(Parts(form).Comm1->IsOpen());
     ASSERT_FALSE(boxes.Boxes.empty());
     EXPECT_EQ(boxes.Boxes.back().Caption, QStringLiteral("QYX Control"));
     EXPECT_TRUE(boxes.Boxes.back().Text.contains(QStringLiteral("QyxCnt.ini")))
@@ -221,8 +222,8 @@ TEST(ShellTest, MissingPermissionOnAPtyGivesTheTransferErrorBoxWithoutAGroupHint
     EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
     EXPECT_EQ(boxes.Boxes[0].Text.toStdString(),
               "Cant open " + devices.Path("ttyS0") + "\nRetry transfer setup.    ");
-    EXPECT_FALSE(form.Comm1->IsOpen());
-    form.Link->BeginClosing();
+    EXPECT_FALSE(Parts(form).Comm1->IsOpen());
+    Parts(form).Link->BeginClosing();
     form.close();
 }
 
@@ -241,8 +242,8 @@ TEST(ShellTest, PortAnotherProgramHoldsNamesItInTheTransferErrorBox) {
               "Cant open " + sim.SlavePath() + "\nRetry transfer setup.    \n" +
                   sim.SlavePath().substr(5) + " is in use by minicom (pid " +
                   std::to_string(minicom.Pid()) + ")");
-    EXPECT_FALSE(form.Comm1->IsOpen());
-    form.Link->BeginClosing();
+    EXPECT_FALSE(Parts(form).Comm1->IsOpen());
+    Parts(form).Link->BeginClosing();
     form.close();
 }
 

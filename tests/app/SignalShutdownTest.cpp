@@ -11,6 +11,7 @@
 #include "sim/Simulator.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/support/BuiltProgram.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -100,14 +101,14 @@ TSignalRun RunAndSignalDuringTheExitQuestion(const std::string& locks,
     int state = 0; // 0 logging, 1 waiting for the exit question, 2 signalled
     run.rc = RunProgram(App(), locks, [&](TMainForm& form) {
         QObject::connect(&App(), &QCoreApplication::aboutToQuit, &form,
-                         [&] { run.portOpenAtQuit = form.Comm1->IsOpen(); });
-        form.N3->trigger(); // Start the log
+                         [&] { run.portOpenAtQuit = Parts(form).Comm1->IsOpen(); });
+        Parts(form).N3->trigger(); // Start the log
         auto* poll = new QTimer(&form);
         auto* watchdog = new QTimer(&form);
         QObject::connect(poll, &QTimer::timeout, &form, [&, poll] {
-            TLogMemo* memo = form.Log->Form()->Memo1;
+            TLogMemo* memo = Parts(form).Log->Form()->Memo1;
             if (state == 0 && memo->toPlainText().count(QLatin1Char('V')) >= 2) {
-                form.N8->trigger(); // Stop: the text stays as it is from here on
+                Parts(form).N8->trigger(); // Stop: the text stays as it is from here on
                 run.logText = memo->toPlainText();
                 state = 1;
                 QTimer::singleShot(0, &form, [&] { form.close(); });
@@ -262,7 +263,7 @@ TEST(SignalShutdownTest, NextStartNamesTheRecoveryFilesInOneMessage) {
     for (int start = 0; start < 2; ++start) {
         TMessageBoxRecorder boxes;
         RunProgram(App(), locks.Path(), [&](TMainForm& form) {
-            WaitUntil([&] { return form.Polling->SettingsRead(); }, 8000);
+            WaitUntil([&] { return Parts(form).Polling->SettingsRead(); }, 8000);
             form.close();
         });
         ASSERT_EQ(boxes.Boxes.size(), 1u);
@@ -309,14 +310,14 @@ TEST(SignalShutdownTest, TwoSignalsBackToBackCloseOnce) {
     bool timedOut = false;
     QString logText;
     const int rc = RunProgram(App(), start.locks.Path(), [&](TMainForm& form) {
-        form.N3->trigger(); // Start the log
+        Parts(form).N3->trigger(); // Start the log
         auto* poll = new QTimer(&form);
         QObject::connect(poll, &QTimer::timeout, &form, [&, poll] {
-            TLogMemo* memo = form.Log->Form()->Memo1;
+            TLogMemo* memo = Parts(form).Log->Form()->Memo1;
             if (memo->toPlainText().count(QLatin1Char('V')) < 2)
                 return;
             poll->stop();
-            form.N8->trigger(); // Stop: the text stays unsaved as it is
+            Parts(form).N8->trigger(); // Stop: the text stays unsaved as it is
             logText = memo->toPlainText();
             // raise: each handler has run when it returns, so both bytes wait in the pipe.
             std::raise(SIGTERM);

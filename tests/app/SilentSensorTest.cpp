@@ -5,6 +5,7 @@
 #include "platform/Timer.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QTimer>
@@ -19,7 +20,7 @@ TEST(SilentSensorTest, EachFailedWaitShowsTheMessageOnceAndThePassIsRepeated) {
     TSimMainWindow w(o);
     ASSERT_TRUE(WaitUntil([&] { return w.Boxes().Count(NoReply) >= 2; }, 15000));
     EXPECT_EQ(w.Boxes().Boxes.size(), size_t(w.Boxes().Count(NoReply)));
-    EXPECT_FALSE(w.Form().Polling->SettingsRead());
+    EXPECT_FALSE(Parts(w.Form()).Polling->SettingsRead());
     // Each settings pass starts over with the data output query, and nothing else goes out
     // when it fails there.
     for (const auto& f : w.Sim().Frames())
@@ -37,15 +38,15 @@ TEST(SilentSensorTest, CloseDuringAWaitEndsItWithoutMessage) {
     // Test code runs between events; a timer reaches into the wait itself.
     bool wasWaiting = false;
     QTimer::singleShot(1500, &w.Form(), [&] {
-        wasWaiting = w.Form().Link->Waiting();
+        wasWaiting = Parts(w.Form()).Link->Waiting();
         w.Close();
     });
     ASSERT_TRUE(WaitUntil([&] { return !w.Form().isVisible(); }, 8000));
     EXPECT_TRUE(wasWaiting);
-    EXPECT_FALSE(w.Form().Comm1->IsOpen());
+    EXPECT_FALSE(Parts(w.Form()).Comm1->IsOpen());
     Pump(5000); // longer than the reply timeout
     EXPECT_EQ(w.Boxes().Count(NoReply), 0);
-    EXPECT_FALSE(w.Form().Link->Waiting());
+    EXPECT_FALSE(Parts(w.Form()).Link->Waiting());
 }
 
 TEST(SilentSensorTest, SensorFallingSilentDuringReadingsKeepsTheLastDisplay) {
@@ -57,7 +58,7 @@ TEST(SilentSensorTest, SensorFallingSilentDuringReadingsKeepsTheLastDisplay) {
     ASSERT_TRUE(w.WaitReading("420V"));
     w.Sim().SetSilent(true);
     ASSERT_TRUE(WaitUntil([&] { return w.Boxes().Count(NoReply) >= 1; }, 8000));
-    EXPECT_EQ(w.Form().Display->Label1->text(), "420V");
+    EXPECT_EQ(Parts(w.Form()).Display->Label1->text(), "420V");
     w.Sim().SetSilent(false);
     w.Sim().SetReadings({"43"});
     EXPECT_TRUE(w.WaitReading("430V", 8000));

@@ -3,6 +3,7 @@
 #include "display/MainDisplay.h"
 #include "platform/Timer.h"
 #include "sensor/PollingCycle.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(StartupWireTest, SettingsPassOnTheWireThenThePanel) {
     frames.resize(std::min(frames.size(), expected.size()));
     EXPECT_EQ(frames, expected);
 
-    const TMainDisplay& d = *w.Form().Display;
+    const TMainDisplay& d = *Parts(w.Form()).Display;
     EXPECT_EQ(d.Panel7->text(), "3000");
     EXPECT_EQ(d.Panel10->text(), "-3000");
     EXPECT_EQ(d.Panel11->text(), "Average data mode");
@@ -35,7 +36,7 @@ TEST(StartupWireTest, SettingsPassOnTheWireThenThePanel) {
     EXPECT_EQ(d.Label4->text(), "-5000V");
     EXPECT_EQ(d.Image2->y(), 133 - 60);
     EXPECT_EQ(d.Image3->y(), 133 + 60);
-    EXPECT_TRUE(w.Form().Polling->SettingsRead());
+    EXPECT_TRUE(Parts(w.Form()).Polling->SettingsRead());
     EXPECT_TRUE(w.Boxes().Boxes.empty());
     // From now on each tick reads a data line: no further frames go out.
     Pump(600);
@@ -55,7 +56,7 @@ TEST(StartupWireTest, DataOutputOffIsRestoredOffAndShowsDashes) {
     ASSERT_TRUE(w.Sim().WaitForFrames(9, 3000));
     EXPECT_EQ(w.Sim().Frames()[8].bytes, "0t\r");
     ASSERT_TRUE(w.WaitReading("- - - "));
-    const TMainDisplay& d = *w.Form().Display;
+    const TMainDisplay& d = *Parts(w.Form()).Display;
     EXPECT_EQ(d.Panel11->text(), "Real data mode");
     EXPECT_EQ(d.Panel5->text(), "35");
     EXPECT_EQ(d.Panel6->text(), "100");
@@ -74,7 +75,7 @@ TEST(StartupWireTest, IBMonitorModeShowsDashesForDistanceAndInterval) {
     o.initial.interval = 1;
     TSimMainWindow w(o);
     ASSERT_TRUE(w.WaitSettingsRead());
-    const TMainDisplay& d = *w.Form().Display;
+    const TMainDisplay& d = *Parts(w.Form()).Display;
     EXPECT_EQ(d.Panel11->text(), "IB monitor mode");
     EXPECT_EQ(d.Panel5->text(), "  -----");
     EXPECT_EQ(d.Panel6->text(), "  -----");
@@ -88,8 +89,8 @@ TEST(StartupWireTest, BeforeTheFirstSettingsReadThePanelIsEmpty) {
     o.silent = true;
     TSimMainWindow w(o);
     Pump(500);
-    const TMainDisplay& d = *w.Form().Display;
-    EXPECT_FALSE(w.Form().Polling->SettingsRead());
+    const TMainDisplay& d = *Parts(w.Form()).Display;
+    EXPECT_FALSE(Parts(w.Form()).Polling->SettingsRead());
     EXPECT_EQ(d.Panel5->text(), "");
     EXPECT_EQ(d.Panel11->text(), "");
     EXPECT_EQ(d.Label3->text(), "5000V");

@@ -14,6 +14,7 @@
 #include "sim/Pty.h"
 #include "tests/support/ConnectionStates.h"
 #include "tests/support/FakeDevices.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QAccessible>
@@ -40,7 +41,7 @@ QString AccessibleValue(QWidget* w) {
 }
 
 QStringList LogLines(TMainForm& f) {
-    return f.Log->Form()->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
+    return Parts(f).Log->Form()->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
 }
 
 bool SentFrame(const qysim::Simulator& sim, const std::string& frame) {
@@ -53,7 +54,7 @@ TEST(UnplugTest, APulledPortIsShownLostOnceWithoutABoxAndNothingIsAsked) {
     TTempDir links(false);
     TSimMainWindow w(LinkedOptions(links));
     TMainForm& f = w.Form();
-    TMainDisplay& d = *f.Display;
+    TMainDisplay& d = *Parts(f).Display;
     ASSERT_TRUE(w.WaitSettingsRead());
     // Values that light the lamps and fill a gauge, so that their clearing shows.
     w.Sim().SetReadings({"400"});
@@ -61,7 +62,7 @@ TEST(UnplugTest, APulledPortIsShownLostOnceWithoutABoxAndNothingIsAsked) {
     ASSERT_GT(d.CGauge1->PercentDone(), 0);
     EXPECT_EQ(f.windowTitle(), Title);
     f.N3Click(); // the log runs across the loss
-    TConnectionStates states(*f.Connection);
+    TConnectionStates states(*Parts(f).Connection);
     // Shared: the listener stays with the window, which outlives this list.
     auto gone = std::make_shared<std::vector<TReading>>();
     f.Readings().Listen([gone](const TReading& r) {
@@ -94,7 +95,7 @@ TEST(UnplugTest, APulledPortIsShownLostOnceWithoutABoxAndNothingIsAsked) {
     const int linesBefore = int(LogLines(f).size());
     bool waited = false;
     TTimer probe(&f, 10, true);
-    probe.OnTimer = [&] { waited = waited || f.Link->Waiting(); };
+    probe.OnTimer = [&] { waited = waited || Parts(f).Link->Waiting(); };
     Pump(5500);
     EXPECT_FALSE(waited) << "the polling cycle asked a port that is gone";
     EXPECT_TRUE(w.Boxes().Boxes.empty());
@@ -107,7 +108,7 @@ TEST(UnplugTest, APulledPortIsShownLostOnceWithoutABoxAndNothingIsAsked) {
     ASSERT_GE(lines.size(), linesBefore + 4);
     for (int i = linesBefore; i < lines.size(); ++i)
         EXPECT_TRUE(lines[i].endsWith(QStringLiteral(" NO SENSOR"))) << lines[i].toStdString();
-    EXPECT_TRUE(f.Watch->Watching());
+    EXPECT_TRUE(Parts(f).Watch->Watching());
 }
 
 TEST(UnplugTest, APortPluggedInAgainIsReopenedAndItsSettingsReadAgain) {
@@ -129,15 +130,15 @@ TEST(UnplugTest, APortPluggedInAgainIsReopenedAndItsSettingsReadAgain) {
     ASSERT_TRUE(WaitUntil([&] { return w.Sim().Appearances() == 2; }, 5000));
     // Two re-probes and a settings pass at the most; the time it takes is the benchmark's.
     ASSERT_TRUE(w.WaitReading(QStringLiteral("770V"), 10000));
-    EXPECT_EQ(f.Connection->State(), TConnectionState::Open);
-    EXPECT_FALSE(f.Watch->Watching());
+    EXPECT_EQ(Parts(f).Connection->State(), TConnectionState::Open);
+    EXPECT_FALSE(Parts(f).Watch->Watching());
     EXPECT_EQ(f.windowTitle(), Title);
-    EXPECT_TRUE(f.Polling->SettingsRead());
-    EXPECT_EQ(f.Display->Panel7->text(), QStringLiteral("2500"));
+    EXPECT_TRUE(Parts(f).Polling->SettingsRead());
+    EXPECT_EQ(Parts(f).Display->Panel7->text(), QStringLiteral("2500"));
     for (const char* query : {"t\r", "0t\r", "d\r", "v\r", "a\r", "b\r", "e\r", "u\r", "1t\r"})
         EXPECT_TRUE(SentFrame(w.Sim(), query)) << query;
-    EXPECT_NE(f.Display->CGauge1->ValueText(), QStringLiteral("no reading"));
-    EXPECT_EQ(f.Display->LmpPnlH->accessibleName(), QStringLiteral("Upper limit: within"));
+    EXPECT_NE(Parts(f).Display->CGauge1->ValueText(), QStringLiteral("no reading"));
+    EXPECT_EQ(Parts(f).Display->LmpPnlH->accessibleName(), QStringLiteral("Upper limit: within"));
     EXPECT_TRUE(w.Boxes().Boxes.empty());
     // The log went on, and goes on with the value.
     ASSERT_TRUE(WaitUntil([&] { return LogLines(f).last().endsWith(" 770V"); }, 3000));
@@ -160,13 +161,13 @@ TEST(UnplugTest, AByIdLinkPointedAtANewTerminalIsFollowed) {
     TMainForm f;
     f.show();
     f.CreateDialogs();
-    ASSERT_TRUE(WaitUntil([&] { return f.Polling->SettingsRead(); }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return Parts(f).Polling->SettingsRead(); }, 8000));
 
     first.HangUp();
-    ASSERT_TRUE(WaitUntil([&] { return f.Display->Label1->text() == NoSensor; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Parts(f).Display->Label1->text() == NoSensor; }, 5000));
     qysim::MakeLink(byId, second.SlavePath());
-    EXPECT_TRUE(WaitUntil([&] { return f.Display->Label1->text() == "550V"; }, 10000));
-    EXPECT_EQ(f.Connection->PortName(), byId);
+    EXPECT_TRUE(WaitUntil([&] { return Parts(f).Display->Label1->text() == "550V"; }, 10000));
+    EXPECT_EQ(Parts(f).Connection->PortName(), byId);
     EXPECT_TRUE(boxes.Boxes.empty());
     qysim::RemoveLink(byId, second.SlavePath());
     f.close();
@@ -186,7 +187,7 @@ TEST(UnplugTest, APortNotThereAtStartUpIsOpenedWhenItAppears) {
     EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Transfer error"));
     EXPECT_EQ(boxes.Boxes[0].Text.toStdString(),
               "Cant open " + link + "\nRetry transfer setup.    ");
-    EXPECT_TRUE(f.Watch->Watching());
+    EXPECT_TRUE(Parts(f).Watch->Watching());
     ASSERT_TRUE(WaitUntil(
         [&] { return boxes.Count(QStringLiteral("No responce from QY Sensor    ")) >= 1; }, 8000));
 
@@ -196,10 +197,10 @@ TEST(UnplugTest, APortNotThereAtStartUpIsOpenedWhenItAppears) {
     qysim::Simulator sim(o);
     sim.SetReadings({"12"});
     sim.Start();
-    EXPECT_TRUE(WaitUntil([&] { return f.Display->Label1->text() == "120V"; }, 15000));
-    EXPECT_EQ(f.Connection->State(), TConnectionState::Open);
-    EXPECT_TRUE(f.Polling->SettingsRead());
-    EXPECT_FALSE(f.Watch->Watching());
+    EXPECT_TRUE(WaitUntil([&] { return Parts(f).Display->Label1->text() == "120V"; }, 15000));
+    EXPECT_EQ(Parts(f).Connection->State(), TConnectionState::Open);
+    EXPECT_TRUE(Parts(f).Polling->SettingsRead());
+    EXPECT_FALSE(Parts(f).Watch->Watching());
     f.close();
 }
 
@@ -224,11 +225,11 @@ TEST(UnplugTest, APortHeldAtStartUpIsNamedInTheBoxAndOpenedOnceItIsFree) {
         " is in use by minicom (pid " + std::to_string(minicom->Pid()) + ")")))
         << boxes.Boxes[0].Text.toStdString();
     Pump(TPortWatch::ReprobeMs + 500);
-    EXPECT_EQ(f.Connection->State(), TConnectionState::Closed); // still held: not taken
+    EXPECT_EQ(Parts(f).Connection->State(), TConnectionState::Closed); // still held: not taken
 
     minicom.reset();
-    EXPECT_TRUE(WaitUntil([&] { return f.Display->Label1->text() == "330V"; }, 15000));
-    EXPECT_EQ(f.Connection->State(), TConnectionState::Open);
+    EXPECT_TRUE(WaitUntil([&] { return Parts(f).Display->Label1->text() == "330V"; }, 15000));
+    EXPECT_EQ(Parts(f).Connection->State(), TConnectionState::Open);
     f.close();
 }
 
@@ -245,15 +246,16 @@ TEST(UnplugTest, ExitDuringAReopenClosesAtOnceAndStopsTheWatch) {
     bool closed = false;
     TTimer watcher(&f, 5, true);
     watcher.OnTimer = [&] {
-        if (!closed && f.Connection->State() == TConnectionState::Open && f.Link->Waiting()) {
+        if (!closed && Parts(f).Connection->State() == TConnectionState::Open &&
+            Parts(f).Link->Waiting()) {
             closed = true;
             f.close();
         }
     };
     ASSERT_TRUE(WaitUntil([&] { return closed; }, 10000));
-    EXPECT_TRUE(WaitUntil([&] { return !f.isVisible() && !f.Link->Waiting(); }, 1000));
-    EXPECT_FALSE(f.Watch->Watching());
-    EXPECT_FALSE(f.Comm1->IsOpen());
+    EXPECT_TRUE(WaitUntil([&] { return !f.isVisible() && !Parts(f).Link->Waiting(); }, 1000));
+    EXPECT_FALSE(Parts(f).Watch->Watching());
+    EXPECT_FALSE(Parts(f).Comm1->IsOpen());
     EXPECT_TRUE(w.Boxes().Boxes.empty());
 }
 

@@ -2,6 +2,7 @@
 // 19200 baud, one stop bit and no flow control: the port set any other way gets no answer.
 #include "comm/Comm.h"
 #include "display/MainDisplay.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <functional>
@@ -29,7 +30,7 @@ TEST(WrongLineTest, ThePortSetOtherwiseGetsNoAnswerUntilItIsSetRight) {
     o.initial.interval = 3;
     TSimMainWindow w(o);
     ASSERT_TRUE(w.WaitSettingsRead());
-    TComm& comm = *w.Form().Comm1;
+    TComm& comm = *Parts(w.Form()).Comm1;
     int reading = 10;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,7 +42,7 @@ TEST(WrongLineTest, ThePortSetOtherwiseGetsNoAnswerUntilItIsSetRight) {
         // The reading pass waits in vain: the no-reply box, the last reading kept.
         ASSERT_TRUE(WaitUntil([&] { return w.Boxes().Count(NoReply) > boxes; }, 10000));
         EXPECT_EQ(w.Sim().LineProblem(), c.problem);
-        EXPECT_EQ(w.Form().Display->Label1->text(), QString::number(reading * 10) + "V");
+        EXPECT_EQ(Parts(w.Form()).Display->Label1->text(), QString::number(reading * 10) + "V");
         ++reading;
         w.Sim().SetReadings({std::to_string(reading)});
         c.right(comm);

@@ -10,6 +10,7 @@
 #include "platform/Timer.h"
 #include "tests/dialogs/SetupFixture.h"
 #include "tests/support/FakeDevices.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,16 +27,18 @@ protected:
     // The setup as the menu runs it, but scanning the fake device folder.
     void RunWith(const TFakeDevices& devices, const std::function<void(TSetupDlg&)>& operate) {
         TMainForm& f = W->Form();
-        TWhenShown when(f.SetupDlg, [&] { operate(*f.SetupDlg); });
+        TWhenShown when(Parts(f).SetupDlg, [&] { operate(*Parts(f).SetupDlg); });
         TTimersPaused paused = f.CommSetupTimers();
-        TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir()).Run();
+        TCommSetup(*Parts(f).SetupDlg, *Parts(f).Connection, paused, DefaultScanNames(),
+                   devices.Dir())
+            .Run();
         EXPECT_TRUE(when.Ran());
-        EXPECT_FALSE(f.SetupDlg->isVisible());
+        EXPECT_FALSE(Parts(f).SetupDlg->isVisible());
     }
     void ExpectTimersBack(bool logRunning) {
-        EXPECT_EQ(W->Form().Timer1->Enabled(), logRunning);
-        EXPECT_TRUE(W->Form().Timer2->Enabled());
-        EXPECT_TRUE(W->Form().Timer4->Enabled());
+        EXPECT_EQ(Parts(W->Form()).Timer1->Enabled(), logRunning);
+        EXPECT_TRUE(Parts(W->Form()).Timer2->Enabled());
+        EXPECT_TRUE(Parts(W->Form()).Timer4->Enabled());
     }
     // Polling reads the sensor on the port again.
     bool ReadsAgain() {
@@ -43,7 +46,7 @@ protected:
         return W->WaitReading("770V");
     }
     std::string SimPath() { return W->Sim().SlavePath(); }
-    TPortConnection& Port() { return *W->Form().Connection; }
+    TPortConnection& Port() { return *Parts(W->Form()).Connection; }
 };
 
 const std::string LongName(4096, 'q');
@@ -88,8 +91,8 @@ TEST_F(CommSetupTest, ScanListsThePortsThatCanBeOpenedNow) {
         Click(d.CancelBtn);
     });
     EXPECT_EQ(Port().PortName(), SimPath());
-    EXPECT_EQ(W->Form().Comm1->CommName, SimPath());
-    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    EXPECT_EQ(Parts(W->Form()).Comm1->CommName, SimPath());
+    EXPECT_TRUE(Parts(W->Form()).Comm1->IsOpen());
     EXPECT_EQ(Port().State(), TConnectionState::Open);
     ExpectTimersBack(false);
     EXPECT_TRUE(ReadsAgain());
@@ -120,8 +123,8 @@ TEST_F(CommSetupTest, EachListedPortShowsWhatTheSystemKnowsOfItAsTooltip) {
     fs::create_symlink(devices.Path("ttyUSB0"), byId / "usb-FTDI_FT232R-if00-port0");
 
     TMainForm& f = W->Form();
-    TWhenShown when(f.SetupDlg, [&] {
-        QComboBox* box = f.SetupDlg->ComboBox1;
+    TWhenShown when(Parts(f).SetupDlg, [&] {
+        QComboBox* box = Parts(f).SetupDlg->ComboBox1;
         ASSERT_EQ(Items(box), QStringList({"ttyUSB0", "ttyACM0"}));
         const QString usbTip = box->itemData(0, Qt::ToolTipRole).toString();
         EXPECT_TRUE(usbTip.contains("Driver: ftdi_sio")) << usbTip.toStdString();
@@ -129,11 +132,11 @@ TEST_F(CommSetupTest, EachListedPortShowsWhatTheSystemKnowsOfItAsTooltip) {
         EXPECT_TRUE(usbTip.contains("Product: FT232R USB UART")) << usbTip.toStdString();
         EXPECT_TRUE(usbTip.contains("usb-FTDI_FT232R-if00-port0")) << usbTip.toStdString();
         EXPECT_TRUE(box->itemData(1, Qt::ToolTipRole).toString().isEmpty());
-        Click(f.SetupDlg->CancelBtn);
+        Click(Parts(f).SetupDlg->CancelBtn);
     });
     TTimersPaused paused = f.CommSetupTimers();
-    TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(), root.string(),
-               byId.string())
+    TCommSetup(*Parts(f).SetupDlg, *Parts(f).Connection, paused, DefaultScanNames(), devices.Dir(),
+               root.string(), byId.string())
         .Run();
     EXPECT_TRUE(when.Ran());
 }
@@ -179,8 +182,8 @@ TEST_F(CommSetupTest, OnlyAcceptedNamesAreTakenAsTheyAreChosen) {
         Click(d.OKBtn);
     });
     EXPECT_EQ(Port().PortName(), "COM1");
-    EXPECT_EQ(W->Form().Comm1->CommName, devices.Path("ttyS0"));
-    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    EXPECT_EQ(Parts(W->Form()).Comm1->CommName, devices.Path("ttyS0"));
+    EXPECT_TRUE(Parts(W->Form()).Comm1->IsOpen());
     EXPECT_TRUE(ReadsAgain());
     EXPECT_TRUE(W->Boxes().Boxes.empty());
 }
@@ -193,8 +196,8 @@ TEST_F(CommSetupTest, CancelAfterPickingAPortStillMovesToIt) {
         Click(d.CancelBtn);
     });
     EXPECT_EQ(Port().PortName(), "COM3");
-    EXPECT_EQ(W->Form().Comm1->CommName, devices.Path("ttyS2"));
-    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    EXPECT_EQ(Parts(W->Form()).Comm1->CommName, devices.Path("ttyS2"));
+    EXPECT_TRUE(Parts(W->Form()).Comm1->IsOpen());
     ExpectTimersBack(false);
     EXPECT_TRUE(ReadsAgain());
     // The settings file gets the name at close.
@@ -252,7 +255,7 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
         EXPECT_EQ(box.Text.toStdString(), c.message);
         EXPECT_EQ(box.Caption, "QYX Control");
         EXPECT_EQ(box.Icon, TMsgIcon::Error);
-        EXPECT_FALSE(W->Form().Comm1->IsOpen());
+        EXPECT_FALSE(Parts(W->Form()).Comm1->IsOpen());
         EXPECT_EQ(Port().State(), TConnectionState::Closed);
         ExpectTimersBack(true);
     }
@@ -264,7 +267,7 @@ TEST_F(CommSetupTest, FailedOpenSaysWhyAndBringsTheTimersBack) {
     // A later setup opens a port again.
     Port().SetPortName("COM1");
     RunWith(devices, [](TSetupDlg& d) { Click(d.OKBtn); });
-    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    EXPECT_TRUE(Parts(W->Form()).Comm1->IsOpen());
     EXPECT_TRUE(ReadsAgain());
 }
 
@@ -301,14 +304,14 @@ TEST_F(CommSetupTest, MissingPermissionNamesTheGroupToJoinForASerialPort) {
             TFilePermissionsApply asUser;
             if (!asUser.Ok())
                 GTEST_SKIP() << "cannot open files as an ordinary user here";
-            TWhenShown when(f.SetupDlg, [&] {
-                EXPECT_TRUE(Items(f.SetupDlg->ComboBox1).isEmpty())
+            TWhenShown when(Parts(f).SetupDlg, [&] {
+                EXPECT_TRUE(Items(Parts(f).SetupDlg->ComboBox1).isEmpty())
                     << "a port that cannot be opened is not listed";
-                Click(f.SetupDlg->OKBtn);
+                Click(Parts(f).SetupDlg->OKBtn);
             });
             TTimersPaused paused = f.CommSetupTimers();
-            TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(),
-                       sysRoot)
+            TCommSetup(*Parts(f).SetupDlg, *Parts(f).Connection, paused, DefaultScanNames(),
+                       devices.Dir(), sysRoot)
                 .Run();
             EXPECT_TRUE(when.Ran());
         }
@@ -333,12 +336,13 @@ TEST_F(CommSetupTest, TheSystemConsoleIsNotListed) {
                    std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
     WriteFileBytes((sys / "class/tty/console/active").string(), "tty0 ttyS0\n");
     TMainForm& f = W->Form();
-    TWhenShown when(f.SetupDlg, [&] {
-        EXPECT_EQ(Items(f.SetupDlg->ComboBox1), QStringList({"COM2"}));
-        Click(f.SetupDlg->CancelBtn);
+    TWhenShown when(Parts(f).SetupDlg, [&] {
+        EXPECT_EQ(Items(Parts(f).SetupDlg->ComboBox1), QStringList({"COM2"}));
+        Click(Parts(f).SetupDlg->CancelBtn);
     });
     TTimersPaused paused = f.CommSetupTimers();
-    TCommSetup(*f.SetupDlg, *f.Connection, paused, DefaultScanNames(), devices.Dir(), sys.string())
+    TCommSetup(*Parts(f).SetupDlg, *Parts(f).Connection, paused, DefaultScanNames(), devices.Dir(),
+               sys.string())
         .Run();
     EXPECT_TRUE(when.Ran());
 }
@@ -350,8 +354,8 @@ TEST_F(CommSetupTest, OkWithoutChangeFromTheMenuReopensThePortAndTheLogRunsOn) {
         Click(d.OKBtn);
     });
     EXPECT_EQ(Port().PortName(), SimPath());
-    EXPECT_EQ(W->Form().Comm1->CommName, SimPath());
-    EXPECT_TRUE(W->Form().Comm1->IsOpen());
+    EXPECT_EQ(Parts(W->Form()).Comm1->CommName, SimPath());
+    EXPECT_TRUE(Parts(W->Form()).Comm1->IsOpen());
     ExpectTimersBack(true);
     EXPECT_TRUE(ReadsAgain());
     const int lines = LogLines();

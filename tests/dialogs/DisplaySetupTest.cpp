@@ -8,6 +8,7 @@
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "tests/dialogs/SetupFixture.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,11 +28,11 @@ TEST_F(DisplaySetupTest, FirstOpeningShowsTheDefaults) {
         Click(d.CancelBtn);
     });
     TMainForm& f = W->Form();
-    EXPECT_EQ(f.Timer1->Interval(), 1000);
-    EXPECT_TRUE(f.Timer1->Enabled());
-    EXPECT_TRUE(f.Timer2->Enabled());
-    EXPECT_TRUE(f.Timer4->Enabled());
-    EXPECT_FALSE(f.Timer3->Enabled()) << "left stopped; the next reply wait starts it";
+    EXPECT_EQ(Parts(f).Timer1->Interval(), 1000);
+    EXPECT_TRUE(Parts(f).Timer1->Enabled());
+    EXPECT_TRUE(Parts(f).Timer2->Enabled());
+    EXPECT_TRUE(Parts(f).Timer4->Enabled());
+    EXPECT_FALSE(Parts(f).Timer3->Enabled()) << "left stopped; the next reply wait starts it";
 }
 
 TEST_F(DisplaySetupTest, OkSetsThePeriodTheModeAndTheForm) {
@@ -45,17 +46,17 @@ TEST_F(DisplaySetupTest, OkSetsThePeriodTheModeAndTheForm) {
         Click(d.RadioGroup2->Button(1)); // Receiving data
         Click(d.OKBtn);
     });
-    EXPECT_EQ(f.Timer1->Interval(), 4994);
-    EXPECT_FALSE(f.Timer1->Enabled()) << "the log was stopped and stays stopped";
-    EXPECT_EQ(f.Polling->DisplayMode(), 1);
-    EXPECT_EQ(f.Polling->DisplayForm(), 1);
+    EXPECT_EQ(Parts(f).Timer1->Interval(), 4994);
+    EXPECT_FALSE(Parts(f).Timer1->Enabled()) << "the log was stopped and stays stopped";
+    EXPECT_EQ(Parts(f).Polling->DisplayMode(), 1);
+    EXPECT_EQ(Parts(f).Polling->DisplayForm(), 1);
     // The raw number, and the largest reading since the start.
     EXPECT_TRUE(W->WaitReading("123"));
     W->Sim().SetReadings({"45"});
     const uint64_t sent = W->Sim().DataLinesSent();
     ASSERT_TRUE(WaitUntil([&] { return W->Sim().DataLinesSent() >= sent + 3; }));
     Pump(150);
-    EXPECT_EQ(f.Display->Label1->text(), "123");
+    EXPECT_EQ(Parts(f).Display->Label1->text(), "123");
 
     // The box shows the value confirmed; confirming it again keeps the period.
     RunDisplaySetup([](THsetupDlg& d) {
@@ -66,9 +67,9 @@ TEST_F(DisplaySetupTest, OkSetsThePeriodTheModeAndTheForm) {
         Click(d.RadioGroup2->Button(0)); // Volts
         QTest::keyClick(d.ComboBox1, Qt::Key_Return);
     });
-    EXPECT_EQ(f.Timer1->Interval(), 4994);
-    EXPECT_EQ(f.Polling->DisplayMode(), 0);
-    EXPECT_EQ(f.Polling->DisplayForm(), 0);
+    EXPECT_EQ(Parts(f).Timer1->Interval(), 4994);
+    EXPECT_EQ(Parts(f).Polling->DisplayMode(), 0);
+    EXPECT_EQ(Parts(f).Polling->DisplayForm(), 0);
     EXPECT_TRUE(W->WaitReading("450V"));
 }
 
@@ -81,20 +82,20 @@ TEST_F(DisplaySetupTest, CancelChangesNothingAndGivesTheTimersBack) {
         Click(d.RadioGroup2->Button(1));
         QTest::keyClick(&d, Qt::Key_Escape);
     });
-    EXPECT_EQ(f.Timer1->Interval(), 1000);
-    EXPECT_EQ(f.Polling->DisplayMode(), 0);
-    EXPECT_EQ(f.Polling->DisplayForm(), 0);
-    EXPECT_TRUE(f.Timer1->Enabled());
-    EXPECT_TRUE(f.Timer2->Enabled());
-    EXPECT_TRUE(f.Timer4->Enabled());
+    EXPECT_EQ(Parts(f).Timer1->Interval(), 1000);
+    EXPECT_EQ(Parts(f).Polling->DisplayMode(), 0);
+    EXPECT_EQ(Parts(f).Polling->DisplayForm(), 0);
+    EXPECT_TRUE(Parts(f).Timer1->Enabled());
+    EXPECT_TRUE(Parts(f).Timer2->Enabled());
+    EXPECT_TRUE(Parts(f).Timer4->Enabled());
     RunDisplaySetup([](THsetupDlg& d) {
         EXPECT_EQ(d.ComboBox1->currentText(), "1000");
         EXPECT_EQ(d.RadioGroup1->ItemIndex(), 0);
         EXPECT_EQ(d.RadioGroup2->ItemIndex(), 0);
         d.close(); // the title bar's close button
     });
-    EXPECT_EQ(f.Timer1->Interval(), 1000);
-    EXPECT_TRUE(f.Timer1->Enabled());
+    EXPECT_EQ(Parts(f).Timer1->Interval(), 1000);
+    EXPECT_TRUE(Parts(f).Timer1->Enabled());
 }
 
 TEST_F(DisplaySetupTest, RefusedEntriesKeepTheDialogAndChangeNothing) {
@@ -126,8 +127,8 @@ TEST_F(DisplaySetupTest, RefusedEntriesKeepTheDialogAndChangeNothing) {
             EXPECT_TRUE(d.isVisible());
             EXPECT_EQ(d.ComboBox1->currentText(), c.text);
             EXPECT_EQ(d.RadioGroup1->ItemIndex(), 2) << "the other choices are kept";
-            EXPECT_EQ(f.Timer1->Interval(), 1000);
-            EXPECT_EQ(f.Polling->DisplayMode(), 0);
+            EXPECT_EQ(Parts(f).Timer1->Interval(), 1000);
+            EXPECT_EQ(Parts(f).Polling->DisplayMode(), 0);
         }
         W->Boxes().Boxes.clear();
         // The same integers as the settings file: hexadecimal too.
@@ -135,8 +136,8 @@ TEST_F(DisplaySetupTest, RefusedEntriesKeepTheDialogAndChangeNothing) {
         Click(d.OKBtn);
     });
     EXPECT_TRUE(W->Boxes().Boxes.empty());
-    EXPECT_EQ(f.Timer1->Interval(), 3600 - 6);
-    EXPECT_EQ(f.Polling->DisplayMode(), 2);
+    EXPECT_EQ(Parts(f).Timer1->Interval(), 3600 - 6);
+    EXPECT_EQ(Parts(f).Polling->DisplayMode(), 2);
 
     // The edges of the range are taken.
     for (auto [text, period] : {std::pair{"100", 94}, {"3600000", 3599994}}) {
@@ -144,7 +145,7 @@ TEST_F(DisplaySetupTest, RefusedEntriesKeepTheDialogAndChangeNothing) {
             TypeOver(d.ComboBox1, text);
             Click(d.OKBtn);
         });
-        EXPECT_EQ(f.Timer1->Interval(), period);
+        EXPECT_EQ(Parts(f).Timer1->Interval(), period);
     }
     EXPECT_TRUE(W->Boxes().Boxes.empty());
 }
@@ -157,7 +158,7 @@ TEST_F(DisplaySetupTest, ReceivedTextNotYetReadIsDropped) {
         Click(d.RadioGroup1->Button(2));
         Click(d.OKBtn);
     });
-    f.N7->trigger(); // Clear Hold-data
+    Parts(f).N7->trigger(); // Clear Hold-data
     ASSERT_TRUE(W->WaitReading("1230V"));
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
@@ -171,7 +172,7 @@ TEST_F(DisplaySetupTest, ReceivedTextNotYetReadIsDropped) {
         const uint64_t sent = W->Sim().DataLinesSent();
         ASSERT_TRUE(WaitUntil([&] { return W->Sim().DataLinesSent() >= sent + 3; }));
         Pump(250);
-        EXPECT_EQ(f.Display->Label1->text(), "1230V");
+        EXPECT_EQ(Parts(f).Display->Label1->text(), "1230V");
     }
 }
 
@@ -181,8 +182,8 @@ TEST_F(DisplaySetupTest, LogRunsOnWithTheNewPeriod) {
         PickFromList(d.ComboBox1, "100");
         Click(d.OKBtn);
     });
-    EXPECT_EQ(W->Form().Timer1->Interval(), 94);
-    EXPECT_TRUE(W->Form().Timer1->Enabled());
+    EXPECT_EQ(Parts(W->Form()).Timer1->Interval(), 94);
+    EXPECT_TRUE(Parts(W->Form()).Timer1->Enabled());
     const int lines = LogLines();
     EXPECT_TRUE(WaitUntil([&] { return LogLines() >= lines + 5; }, 3000))
         << LogLines() - lines << " lines in 3 s";
@@ -196,9 +197,9 @@ TEST_F(DisplaySetupTest, OpenedDuringAPollingWaitLeavesThatWaitAnEnd) {
     W->Sim().SetSilent(true);
     ASSERT_TRUE(RunInsideAPollingWait([&] {
         RunDisplaySetup([](THsetupDlg& d) { Click(d.CancelBtn); });
-        polling = f.Timer2->Enabled();
-        transfer = f.Timer4->Enabled();
-        countdown = f.Timer3->Enabled();
+        polling = Parts(f).Timer2->Enabled();
+        transfer = Parts(f).Timer4->Enabled();
+        countdown = Parts(f).Timer3->Enabled();
     }));
     EXPECT_FALSE(polling) << "noted as stopped inside the tick, so left to the tick";
     EXPECT_TRUE(transfer);
@@ -206,5 +207,6 @@ TEST_F(DisplaySetupTest, OpenedDuringAPollingWaitLeavesThatWaitAnEnd) {
     // That wait ends with the no-reply message, and the tick starts polling again.
     EXPECT_TRUE(WaitUntil([&] { return NoReplyBoxes() >= 1; }, 5000));
     W->Sim().SetSilent(false);
-    EXPECT_TRUE(WaitUntil([&] { return f.Timer2->Enabled() && !f.Link->Waiting(); }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Parts(f).Timer2->Enabled() && !Parts(f).Link->Waiting(); }, 5000));
 }

@@ -7,6 +7,7 @@
 #include "platform/Timer.h"
 #include "sensor/PollingCycle.h"
 #include "tests/dialogs/SetupFixture.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,20 +47,20 @@ TEST_F(MonitorSetupTest, CancelSendsNothingButDataOutputOnAndShowsTheFreshSettin
         Click(d.CancelBtn);
     });
     EXPECT_EQ(frames, Reads({"1t\r"}));
-    EXPECT_EQ(W->Form().Display->Panel5->text(), "25");
-    EXPECT_EQ(W->Form().Display->Panel6->text(), "500");
-    EXPECT_EQ(W->Form().Display->Panel11->text(), "Real data mode");
-    EXPECT_EQ(W->Form().Display->Panel7->text(), "7500");
-    EXPECT_TRUE(W->Form().Timer2->Enabled());
-    EXPECT_TRUE(W->Form().Timer1->Enabled());
+    EXPECT_EQ(Parts(W->Form()).Display->Panel5->text(), "25");
+    EXPECT_EQ(Parts(W->Form()).Display->Panel6->text(), "500");
+    EXPECT_EQ(Parts(W->Form()).Display->Panel11->text(), "Real data mode");
+    EXPECT_EQ(Parts(W->Form()).Display->Panel7->text(), "7500");
+    EXPECT_TRUE(Parts(W->Form()).Timer2->Enabled());
+    EXPECT_TRUE(Parts(W->Form()).Timer1->Enabled());
     EXPECT_EQ(W->Boxes().Boxes.size(), 0u);
 }
 
 TEST_F(MonitorSetupTest, OkWithoutChangeSendsOnlyTheInterval) {
     const Frames frames = RunSetup([](TMsetupDlg& d) { Click(d.OKBtn); });
     EXPECT_EQ(frames, Reads({"2v\r", "1t\r"}));
-    EXPECT_TRUE(W->Form().Timer2->Enabled());
-    EXPECT_FALSE(W->Form().Timer1->Enabled()) << "the log was stopped and stays stopped";
+    EXPECT_TRUE(Parts(W->Form()).Timer2->Enabled());
+    EXPECT_FALSE(Parts(W->Form()).Timer1->Enabled()) << "the log was stopped and stays stopped";
     // Polling goes on with readings.
     const uint64_t before = W->Sim().DataLinesSent();
     EXPECT_TRUE(WaitUntil([&] { return W->Sim().DataLinesSent() >= before + 2; }));
@@ -77,10 +78,10 @@ TEST_F(MonitorSetupTest, IBMonitorSendsTheModeFrameOnlyAndTheWindowShowsDashes) 
     EXPECT_EQ(frames, Reads({"2u\r", "1t\r"}));
     EXPECT_EQ(W->Sim().GetSettings().mode, 2);
     EXPECT_EQ(W->Sim().GetSettings().distance, 10) << "no distance frame in IB monitor mode";
-    EXPECT_EQ(W->Form().Display->Panel11->text(), "IB monitor mode");
-    EXPECT_EQ(W->Form().Display->Panel5->text(), "  -----");
-    EXPECT_EQ(W->Form().Display->Panel6->text(), "  -----");
-    EXPECT_EQ(W->Form().Display->Label3->text(), "1000V");
+    EXPECT_EQ(Parts(W->Form()).Display->Panel11->text(), "IB monitor mode");
+    EXPECT_EQ(Parts(W->Form()).Display->Panel5->text(), "  -----");
+    EXPECT_EQ(Parts(W->Form()).Display->Panel6->text(), "  -----");
+    EXPECT_EQ(Parts(W->Form()).Display->Label3->text(), "1000V");
 }
 
 TEST_F(MonitorSetupTest, SensorInIBMonitorModeFillsDistanceTwoAndInterval500) {
@@ -104,7 +105,8 @@ TEST_F(MonitorSetupTest, ModeLeftAtIBMonitorFromTheLastUseDoesNotOverwriteTheDis
         Click(d.RadioGroup1->Button(2));
         Click(d.CancelBtn);
     });
-    ASSERT_EQ(W->Form().MsetupDlg->RadioGroup1->ItemIndex(), 2) << "the dialog keeps its selection";
+    ASSERT_EQ(Parts(W->Form()).MsetupDlg->RadioGroup1->ItemIndex(), 2)
+        << "the dialog keeps its selection";
     // The sensor is still in average mode at 10 mm.
     RunSetup([](TMsetupDlg& d) {
         EXPECT_EQ(d.RadioGroup1->ItemIndex(), 0);
@@ -125,11 +127,11 @@ TEST_F(MonitorSetupTest, DistanceChangeLeavesTheLimitsAlone) {
         Click(d.OKBtn);
     });
     EXPECT_EQ(frames, Reads({"20d\r", "2v\r", "1t\r"}));
-    EXPECT_EQ(W->Form().Settings.FUpperLimit, 300);
-    EXPECT_EQ(W->Form().Settings.FLowerLimit, -300);
+    EXPECT_EQ(Parts(W->Form()).Settings.FUpperLimit, 300);
+    EXPECT_EQ(Parts(W->Form()).Settings.FLowerLimit, -300);
     EXPECT_EQ(W->Sim().GetSettings().distance, 20);
-    EXPECT_EQ(W->Form().Display->Panel5->text(), "20");
-    EXPECT_EQ(W->Form().Display->Panel7->text(), "6000");
+    EXPECT_EQ(Parts(W->Form()).Display->Panel5->text(), "20");
+    EXPECT_EQ(Parts(W->Form()).Display->Panel7->text(), "6000");
 }
 
 TEST_F(MonitorSetupTest, ChangedSettingsGoOutInOrderWithTheirFrames) {
@@ -207,7 +209,7 @@ TEST_F(MonitorSetupTest, UntickingDataOutputLeavesItOff) {
     });
     EXPECT_EQ(frames, Reads({"2v\r"}));
     EXPECT_EQ(W->Sim().GetSettings().dataOutput, 0);
-    EXPECT_EQ(W->Form().Settings.FDataOutput, 0);
+    EXPECT_EQ(Parts(W->Form()).Settings.FDataOutput, 0);
     EXPECT_TRUE(W->WaitReading("- - - "));
 }
 
@@ -227,10 +229,10 @@ TEST_F(MonitorSetupTest, SensorFallingSilentAfterTheModeFrame) {
     ASSERT_FALSE(W->Boxes().Boxes.empty());
     EXPECT_EQ(W->Boxes().Boxes[0].Caption, "Communication error");
     // The settings panel keeps what the sensor is known to have.
-    EXPECT_EQ(W->Form().Display->Panel11->text(), "Average data mode");
-    EXPECT_EQ(W->Form().Display->Panel5->text(), "10");
-    EXPECT_TRUE(W->Form().Timer2->Enabled());
-    EXPECT_TRUE(W->Form().Timer1->Enabled());
+    EXPECT_EQ(Parts(W->Form()).Display->Panel11->text(), "Average data mode");
+    EXPECT_EQ(Parts(W->Form()).Display->Panel5->text(), "10");
+    EXPECT_TRUE(Parts(W->Form()).Timer2->Enabled());
+    EXPECT_TRUE(Parts(W->Form()).Timer1->Enabled());
 }
 
 TEST_F(MonitorSetupTest, SensorSilentFromTheStartGivesTheTimersBack) {
@@ -238,14 +240,14 @@ TEST_F(MonitorSetupTest, SensorSilentFromTheStartGivesTheTimersBack) {
     StartLog();
     W->Sim().SetSilent(true);
     W->Sim().ClearFrames();
-    TWhenShown when(W->Form().MsetupDlg,
+    TWhenShown when(Parts(W->Form()).MsetupDlg,
                     [] { ADD_FAILURE() << "no dialog without the sensor's settings"; });
-    W->Form().N6->trigger();
+    Parts(W->Form()).N6->trigger();
     EXPECT_FALSE(when.Ran());
     EXPECT_EQ(FrameTexts(W->Sim().Frames()), Frames({"t\r"}));
     EXPECT_EQ(NoReplyBoxes(), 1);
-    EXPECT_TRUE(W->Form().Timer2->Enabled());
-    EXPECT_TRUE(W->Form().Timer1->Enabled());
+    EXPECT_TRUE(Parts(W->Form()).Timer2->Enabled());
+    EXPECT_TRUE(Parts(W->Form()).Timer1->Enabled());
 }
 
 TEST_F(MonitorSetupTest, RefusedEntriesSendNothingAndKeepTheDialog) {
@@ -277,30 +279,31 @@ TEST_F(MonitorSetupTest, RefusedEntriesSendNothingAndKeepTheDialog) {
     });
     EXPECT_EQ(frames, Reads({"1t\r"}));
     EXPECT_EQ(W->Boxes().Boxes.size(), 1u);
-    EXPECT_EQ(W->Form().Settings.FUpperLimit, 123);
-    EXPECT_TRUE(W->Form().Timer2->Enabled());
+    EXPECT_EQ(Parts(W->Form()).Settings.FUpperLimit, 123);
+    EXPECT_TRUE(Parts(W->Form()).Timer2->Enabled());
 }
 
 TEST_F(MonitorSetupTest, NothingBeforeTheFirstSettingsRead) {
     // A fresh window that has not read the sensor yet.
     W.reset();
     W = std::make_unique<TSimMainWindow>();
-    TMsetupDlg* dlg = W->Form().MsetupDlg;
-    ASSERT_FALSE(W->Form().Polling->SettingsRead());
+    TMsetupDlg* dlg = Parts(W->Form()).MsetupDlg;
+    ASSERT_FALSE(Parts(W->Form()).Polling->SettingsRead());
     TWhenShown when(dlg, [] { ADD_FAILURE() << "no dialog before the first read"; });
-    W->Form().N6->trigger();
+    Parts(W->Form()).N6->trigger();
     EXPECT_FALSE(when.Ran());
-    EXPECT_TRUE(W->Form().Timer2->Enabled());
-    EXPECT_TRUE(W->Form().Timer3->Enabled());
+    EXPECT_TRUE(Parts(W->Form()).Timer2->Enabled());
+    EXPECT_TRUE(Parts(W->Form()).Timer3->Enabled());
     EXPECT_TRUE(W->Sim().Frames().empty());
     EXPECT_TRUE(W->Boxes().Boxes.empty());
 }
 
 TEST_F(MonitorSetupTest, DoubleClickOnTheDistanceGroupOpensIt) {
     W->Sim().ClearFrames();
-    TWhenShown when(W->Form().MsetupDlg, [d = W->Form().MsetupDlg] { Click(d->CancelBtn); });
-    QTest::mouseDClick(W->Form().Display->GroupBox3, Qt::LeftButton);
-    EXPECT_TRUE(WaitUntil([&] { return when.Ran() && !W->Form().MsetupDlg->isVisible(); }));
+    TWhenShown when(Parts(W->Form()).MsetupDlg,
+                    [d = Parts(W->Form()).MsetupDlg] { Click(d->CancelBtn); });
+    QTest::mouseDClick(Parts(W->Form()).Display->GroupBox3, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return when.Ran() && !Parts(W->Form()).MsetupDlg->isVisible(); }));
     EXPECT_EQ(FrameTexts(W->Sim().Frames()), Reads({"1t\r"}));
 }
 
@@ -353,9 +356,9 @@ TEST_F(MonitorSetupTest, LimitsLeftAsTheSensorHasThemAreNotRefusedNorWritten) {
         });
         EXPECT_EQ(frames, Reads(c.sent));
         EXPECT_TRUE(W->Boxes().Boxes.empty());
-        EXPECT_EQ(W->Form().Settings.FUpperLimit, c.upper);
-        EXPECT_EQ(W->Form().Settings.FLowerLimit, c.lower);
+        EXPECT_EQ(Parts(W->Form()).Settings.FUpperLimit, c.upper);
+        EXPECT_EQ(Parts(W->Form()).Settings.FLowerLimit, c.lower);
         EXPECT_EQ(W->Sim().GetSettings().upper, c.upper);
-        EXPECT_EQ(W->Form().Display->Panel7->text(), c.panelUpper);
+        EXPECT_EQ(Parts(W->Form()).Display->Panel7->text(), c.panelUpper);
     }
 }

@@ -8,6 +8,7 @@
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
 #include "sensor/SensorLink.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QAction>
 
@@ -36,27 +37,27 @@ void SetupTest::TearDown() {
 
 std::vector<std::string>
 SetupTest::RunMonitorSetup(const std::function<void(TMsetupDlg&)>& operate) {
-    TMsetupDlg* dlg = W->Form().MsetupDlg;
+    TMsetupDlg* dlg = Parts(W->Form()).MsetupDlg;
     W->Sim().ClearFrames();
     TWhenShown when(dlg, [&] { operate(*dlg); });
-    W->Form().N6->trigger();
+    Parts(W->Form()).N6->trigger();
     EXPECT_TRUE(when.Ran()) << "the dialog did not come up";
     EXPECT_FALSE(dlg->isVisible());
     return FrameTexts(W->Sim().Frames());
 }
 
 void SetupTest::RunDisplaySetup(const std::function<void(THsetupDlg&)>& operate) {
-    THsetupDlg* dlg = W->Form().HsetupDlg;
+    THsetupDlg* dlg = Parts(W->Form()).HsetupDlg;
     TWhenShown when(dlg, [&] { operate(*dlg); });
-    W->Form().Show2->trigger();
+    Parts(W->Form()).Show2->trigger();
     EXPECT_TRUE(when.Ran()) << "the dialog did not come up";
     EXPECT_FALSE(dlg->isVisible());
 }
 
 void SetupTest::RunCommSetup(const std::function<void(TSetupDlg&)>& operate) {
-    TSetupDlg* dlg = W->Form().SetupDlg;
+    TSetupDlg* dlg = Parts(W->Form()).SetupDlg;
     TWhenShown when(dlg, [&] { operate(*dlg); });
-    W->Form().N5->trigger();
+    Parts(W->Form()).N5->trigger();
     EXPECT_TRUE(when.Ran()) << "the dialog did not come up";
     EXPECT_FALSE(dlg->isVisible());
 }
@@ -68,12 +69,12 @@ std::vector<std::string> SetupTest::Reads(std::vector<std::string> then) {
 }
 
 void SetupTest::StartLog() {
-    W->Form().N3->trigger();
-    ASSERT_TRUE(W->Form().Timer1->Enabled());
+    Parts(W->Form()).N3->trigger();
+    ASSERT_TRUE(Parts(W->Form()).Timer1->Enabled());
 }
 
 void SetupTest::FastReplyTimeout() {
-    W->Form().Timer3->SetInterval(100);
+    Parts(W->Form()).Timer3->SetInterval(100);
 }
 
 int SetupTest::NoReplyBoxes() const {
@@ -82,12 +83,13 @@ int SetupTest::NoReplyBoxes() const {
 
 bool SetupTest::RunInsideAPollingWait(const std::function<void()>& action, int timeoutMs) {
     TMainForm& f = W->Form();
-    const TOnceWhen once([&f] { return f.Link->Waiting() && !f.Timer2->Enabled(); }, action);
+    const TOnceWhen once([&f] { return Parts(f).Link->Waiting() && !Parts(f).Timer2->Enabled(); },
+                         action);
     return WaitUntil([&] { return once.Ran(); }, timeoutMs);
 }
 
 int SetupTest::LogLines() const {
-    TLogForm* form = W->Form().Log->Form();
+    TLogForm* form = Parts(W->Form()).Log->Form();
     if (!form)
         return 0;
     const QString text = form->Memo1->toPlainText();

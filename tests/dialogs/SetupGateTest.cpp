@@ -9,6 +9,7 @@
 #include "platform/Timer.h"
 #include "sensor/SensorLink.h"
 #include "tests/dialogs/SetupFixture.h"
+#include "tests/support/MainFormParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,10 +55,10 @@ protected:
     // trigger the same items) and the double click on the distance group.
     void RequestEverySetup() {
         TMainForm& f = W->Form();
-        f.N6->trigger();
-        QTest::mouseDClick(f.Display->GroupBox3, Qt::LeftButton);
-        f.N5->trigger();
-        f.Show2->trigger();
+        Parts(f).N6->trigger();
+        QTest::mouseDClick(Parts(f).Display->GroupBox3, Qt::LeftButton);
+        Parts(f).N5->trigger();
+        Parts(f).Show2->trigger();
     }
     static void Cancel(QDialog& d) {
         d.findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
@@ -66,13 +67,13 @@ protected:
     void ExpectNoOtherDialog(const QDialog* running, const TEveryShowing& comm,
                              const TEveryShowing& monitor, const TEveryShowing& display) {
         const TMainForm& f = W->Form();
-        if (running != f.SetupDlg) {
+        if (running != Parts(f).SetupDlg) {
             EXPECT_EQ(comm.Showings(), 0) << "a communication setup started inside";
         }
-        if (running != f.MsetupDlg) {
+        if (running != Parts(f).MsetupDlg) {
             EXPECT_EQ(monitor.Showings(), 0) << "a monitor setup started inside";
         }
-        if (running != f.HsetupDlg) {
+        if (running != Parts(f).HsetupDlg) {
             EXPECT_EQ(display.Showings(), 0) << "a display setup started inside";
         }
     }
@@ -91,13 +92,13 @@ TEST_F(SetupGateTest, RequestsDuringTheMonitorSetupsReadsAndWritesAreIgnored) {
     for (const char* moment : moments) {
         SCOPED_TRACE(qysim::EscapeBytes(moment));
         W->Sim().ClearFrames();
-        TEveryShowing monitor(f.MsetupDlg, [](QDialog& d) {
+        TEveryShowing monitor(Parts(f).MsetupDlg, [](QDialog& d) {
             d.findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
         });
-        TEveryShowing comm(f.SetupDlg, Cancel), display(f.HsetupDlg, Cancel);
+        TEveryShowing comm(Parts(f).SetupDlg, Cancel), display(Parts(f).HsetupDlg, Cancel);
         const TOnceWhen request(
             [&] {
-                if (!f.Link->Waiting() || f.MsetupDlg->isVisible())
+                if (!Parts(f).Link->Waiting() || Parts(f).MsetupDlg->isVisible())
                     return false;
                 const auto frames = W->Sim().Frames();
                 return !frames.empty() && frames.back().bytes == moment;
@@ -113,22 +114,22 @@ TEST_F(SetupGateTest, RequestsDuringTheMonitorSetupsReadsAndWritesAreIgnored) {
             W->Close();
         });
         watchdog.start(20000);
-        f.N6->trigger();
+        Parts(f).N6->trigger();
         watchdog.stop();
         ASSERT_FALSE(hung) << "the setup never ended";
 
         EXPECT_TRUE(request.Ran()) << "the setup never waited after this frame";
         EXPECT_EQ(monitor.Showings(), 1);
-        ExpectNoOtherDialog(f.MsetupDlg, comm, monitor, display);
+        ExpectNoOtherDialog(Parts(f).MsetupDlg, comm, monitor, display);
         EXPECT_EQ(FrameTexts(W->Sim().Frames()), Reads({"2v\r", "1t\r"}));
         EXPECT_EQ(W->Boxes().Boxes.size(), 0u);
         // Data output back on and everything running again.
         EXPECT_EQ(W->Sim().GetSettings().dataOutput, 1);
-        EXPECT_EQ(f.Settings.FDataOutput, 1);
-        EXPECT_TRUE(f.Timer2->Enabled());
-        EXPECT_TRUE(f.Timer1->Enabled());
-        EXPECT_FALSE(f.Link->Waiting());
-        EXPECT_FALSE(f.SetupGate.Busy());
+        EXPECT_EQ(Parts(f).Settings.FDataOutput, 1);
+        EXPECT_TRUE(Parts(f).Timer2->Enabled());
+        EXPECT_TRUE(Parts(f).Timer1->Enabled());
+        EXPECT_FALSE(Parts(f).Link->Waiting());
+        EXPECT_FALSE(Parts(f).SetupGate.Busy());
     }
     // Polling reads the sensor again.
     W->Sim().SetReadings({"42"});
@@ -144,9 +145,9 @@ TEST_F(SetupGateTest, RequestsWhileASetupsDialogIsOpenAreIgnored) {
         Frames sent;
     };
     const Case cases[] = {
-        {"communication setup", f.SetupDlg, f.N5, {}},
-        {"monitor setup", f.MsetupDlg, f.N6, Reads({"1t\r"})},
-        {"display setup", f.HsetupDlg, f.Show2, {}},
+        {"communication setup", Parts(f).SetupDlg, Parts(f).N5, {}},
+        {"monitor setup", Parts(f).MsetupDlg, Parts(f).N6, Reads({"1t\r"})},
+        {"display setup", Parts(f).HsetupDlg, Parts(f).Show2, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,45 +157,46 @@ TEST_F(SetupGateTest, RequestsWhileASetupsDialogIsOpenAreIgnored) {
         auto work = [&](QDialog* dialog) {
             return [this, running = dialog == c.dialog](QDialog& d) {
                 if (running) {
-                    EXPECT_TRUE(W->Form().SetupGate.Busy());
-                    W->Form().N5->trigger();
-                    W->Form().N6->trigger();
-                    W->Form().Show2->trigger();
+                    EXPECT_TRUE(Parts(W->Form()).SetupGate.Busy());
+                    Parts(W->Form()).N5->trigger();
+                    Parts(W->Form()).N6->trigger();
+                    Parts(W->Form()).Show2->trigger();
                 }
                 Cancel(d);
             };
         };
-        TEveryShowing comm(f.SetupDlg, work(f.SetupDlg));
-        TEveryShowing monitor(f.MsetupDlg, work(f.MsetupDlg));
-        TEveryShowing display(f.HsetupDlg, work(f.HsetupDlg));
-        const TEveryShowing& running = c.dialog == f.SetupDlg    ? comm
-                                       : c.dialog == f.MsetupDlg ? monitor
-                                                                 : display;
+        TEveryShowing comm(Parts(f).SetupDlg, work(Parts(f).SetupDlg));
+        TEveryShowing monitor(Parts(f).MsetupDlg, work(Parts(f).MsetupDlg));
+        TEveryShowing display(Parts(f).HsetupDlg, work(Parts(f).HsetupDlg));
+        const TEveryShowing& running = c.dialog == Parts(f).SetupDlg    ? comm
+                                       : c.dialog == Parts(f).MsetupDlg ? monitor
+                                                                        : display;
         c.item->trigger();
         EXPECT_EQ(running.Showings(), 1);
         ExpectNoOtherDialog(c.dialog, comm, monitor, display);
         EXPECT_EQ(FrameTexts(W->Sim().Frames()), c.sent);
-        EXPECT_FALSE(f.SetupGate.Busy());
-        EXPECT_TRUE(f.Timer2->Enabled());
+        EXPECT_FALSE(Parts(f).SetupGate.Busy());
+        EXPECT_TRUE(Parts(f).Timer2->Enabled());
     }
     EXPECT_TRUE(W->Boxes().Boxes.empty());
 }
 
 TEST_F(SetupGateTest, MonitorSetupStillStartsInsideAPollingWait) {
     TMainForm& f = W->Form();
-    TEveryShowing monitor(f.MsetupDlg, Cancel);
+    TEveryShowing monitor(Parts(f).MsetupDlg, Cancel);
     bool pollingNoted = true;
     // Inside a reading pass that waits for its data line.
     ASSERT_TRUE(RunInsideAPollingWait([&] {
         W->Sim().ClearFrames();
-        f.N6->trigger();
-        pollingNoted = f.Timer2->Enabled();
+        Parts(f).N6->trigger();
+        pollingNoted = Parts(f).Timer2->Enabled();
     }));
     EXPECT_EQ(monitor.Showings(), 1);
     EXPECT_EQ(FrameTexts(W->Sim().Frames()), Reads({"1t\r"}));
     EXPECT_FALSE(pollingNoted) << "left to the tick that was waiting";
     // The tick ends and polling goes on.
-    EXPECT_TRUE(WaitUntil([&] { return f.Timer2->Enabled() && !f.Link->Waiting(); }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Parts(f).Timer2->Enabled() && !Parts(f).Link->Waiting(); }, 5000));
     W->Sim().SetReadings({"17"});
     EXPECT_TRUE(W->WaitReading("170V"));
     EXPECT_TRUE(W->Boxes().Boxes.empty());

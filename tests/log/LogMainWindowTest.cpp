@@ -4,6 +4,7 @@
 #include "log/MeasurementLog.h"
 #include "platform/Timer.h"
 #include "sensor/SensorLink.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QAction>
@@ -17,27 +18,28 @@ TEST(LogMainWindow, StartLogsTheReadingTheMainWindowShows) {
     TSimMainWindow w;
     ASSERT_TRUE(w.WaitSettingsRead());
     TMainForm& form = w.Form();
-    ASSERT_TRUE(WaitUntil([&] { return form.Display->Label1->text() != QStringLiteral("0V"); }));
-    ASSERT_TRUE(form.N3->isEnabled());
-    form.N3->trigger();
-    TLogForm* log = form.Log->Form();
-    const QString reading = form.Display->Label1->text();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Parts(form).Display->Label1->text() != QStringLiteral("0V"); }));
+    ASSERT_TRUE(Parts(form).N3->isEnabled());
+    Parts(form).N3->trigger();
+    TLogForm* log = Parts(form).Log->Form();
+    const QString reading = Parts(form).Display->Label1->text();
     ASSERT_TRUE(log->isVisible());
-    EXPECT_TRUE(form.Timer1->Enabled());
+    EXPECT_TRUE(Parts(form).Timer1->Enabled());
     const QString text = log->Memo1->toPlainText();
     EXPECT_TRUE(text.endsWith(QLatin1Char(' ') + reading + QLatin1Char('\n')))
         << text.toStdString();
     const QRect main = form.frameGeometry();
     EXPECT_EQ(log->frameGeometry().topLeft(), QPoint(main.left() + main.width(), main.top()));
 
-    form.N8->trigger();
+    Parts(form).N8->trigger();
     // The unsaved log is let go when the fixture closes the program.
     w.Boxes().Answer = [](const TMessageRequest&) { return TMsgResult::No; };
 }
 
 // The log's last line, without its time of day.
 QString LastLineReading(TMainForm& form) {
-    QString text = form.Log->Form()->Memo1->toPlainText();
+    QString text = Parts(form).Log->Form()->Memo1->toPlainText();
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     const QString line = text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1);
@@ -50,20 +52,20 @@ TEST(LogMainWindow, ALineMadeInsideAPollingWaitSaysWhatTheWindowShows) {
     ASSERT_TRUE(w.WaitSettingsRead());
     w.Sim().SetReadings({"42"});
     ASSERT_TRUE(w.WaitReading("420V"));
-    form.N3->trigger();
-    form.N8->trigger(); // the lines below are made here, not by the log timer
+    Parts(form).N3->trigger();
+    Parts(form).N8->trigger(); // the lines below are made here, not by the log timer
     w.Sim().SetReadings({"43"});
     // A log line made while a polling tick waits for its line, as the log timer may.
     int lines = 0;
     QStringList logged, shown;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (lines >= 3 || !form.Link->Waiting() || form.Timer2->Enabled())
+        if (lines >= 3 || !Parts(form).Link->Waiting() || Parts(form).Timer2->Enabled())
             return;
         ++lines;
-        form.Log->LogTick();
+        Parts(form).Log->LogTick();
         logged << LastLineReading(form);
-        shown << form.Display->Label1->text();
+        shown << Parts(form).Display->Label1->text();
     });
     probe.start(1);
     ASSERT_TRUE(WaitUntil([&] { return lines >= 3; }, 10000));
@@ -80,7 +82,7 @@ TEST(LogMainWindow, BeforeAnyReadingTheLineSaysTheInitialText) {
     TSimMainWindow w(o);
     w.Boxes().Answer = [](const TMessageRequest&) { return TMsgResult::No; };
     TMainForm& form = w.Form();
-    form.N3->trigger();
+    Parts(form).N3->trigger();
     EXPECT_EQ(LastLineReading(form), "0V");
 }
 
@@ -91,27 +93,27 @@ TEST(LogMainWindow, WithTheSensorsDataOutputOffTheLineSaysSoBlanksIncluded) {
     w.Boxes().Answer = [](const TMessageRequest&) { return TMsgResult::No; };
     TMainForm& form = w.Form();
     ASSERT_TRUE(w.WaitReading("- - - "));
-    form.N3->trigger();
+    Parts(form).N3->trigger();
     EXPECT_EQ(LastLineReading(form), "- - - ");
 }
 
 TEST(LogMainWindow, ExitWithUnsavedLogAsksAndCancelKeepsTheProgramRunning) {
     TSimMainWindow w;
     TMainForm& form = w.Form();
-    form.N3->trigger();
+    Parts(form).N3->trigger();
     w.Boxes().Answer = [](const TMessageRequest& r) {
         return r.Text == QStringLiteral("Save the log before exiting?") ? TMsgResult::Cancel
                                                                         : TMsgResult::Ok;
     };
-    form.Q1->trigger();
+    Parts(form).Q1->trigger();
     EXPECT_EQ(w.Boxes().Count(QStringLiteral("Save the log before exiting?")), 1);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.Timer1->Enabled());
-    EXPECT_TRUE(form.Log->Form()->isVisible());
+    EXPECT_TRUE(Parts(form).Timer1->Enabled());
+    EXPECT_TRUE(Parts(form).Log->Form()->isVisible());
 
     // Answered No the second time: the program closes without saving.
     w.Boxes().Answer = [](const TMessageRequest&) { return TMsgResult::No; };
-    form.Q1->trigger();
+    Parts(form).Q1->trigger();
     EXPECT_EQ(w.Boxes().Count(QStringLiteral("Save the log before exiting?")), 2);
     EXPECT_FALSE(form.isVisible());
 }

@@ -4,6 +4,7 @@
 #include "display/Contrast.h"
 #include "display/MainDisplay.h"
 #include "platform/Help.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <gtest/gtest.h>
@@ -234,11 +235,11 @@ TEST(DesktopLook, ScreenReadersHearNamesAndValues) {
 
 TEST(DesktopLook, F1OpensTheHelpPageWithVersionLicenceAndPort) {
     TSimMainWindow w;
-    w.Form().Help->OpenUrl = [](const QUrl&) { return false; };
+    Parts(w.Form()).Help->OpenUrl = [](const QUrl&) { return false; };
     QApplication::setActiveWindow(&w.Form());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.Form()));
     QTest::keyClick(&w.Form(), Qt::Key_F1);
-    QTextBrowser* help = w.Form().Help->Window();
+    QTextBrowser* help = Parts(w.Form()).Help->Window();
     ASSERT_NE(help, nullptr) << "F1 did not open the help";
     EXPECT_TRUE(help->isVisible());
     const QString text = help->toPlainText();
@@ -250,8 +251,8 @@ TEST(DesktopLook, F1OpensTheHelpPageWithVersionLicenceAndPort) {
         << text.left(300).toStdString();
     // Shown again, the line is renewed, not repeated.
     help->close();
-    w.Form().Help1->trigger();
+    Parts(w.Form()).Help1->trigger();
     EXPECT_EQ(help->toPlainText().count(QStringLiteral("Port in use: ")), 1);
     // The menu item itself keeps no shortcut of its own.
-    EXPECT_TRUE(w.Form().Help1->shortcut().isEmpty());
+    EXPECT_TRUE(Parts(w.Form()).Help1->shortcut().isEmpty());
 }

@@ -293,6 +293,110 @@ class Stopping(RecorderCase):
                 self.sims.remove(sim)
 
 
+class LostPort(RecorderCase):
+    """A port that goes away is waited for; the recording goes on when it is back."""
+
+    def linked_sim(self, *args):
+        link = os.path.join(self.dir, "usb-QY_Sensor-if00-port0")
+        return self.sim("--link", link, "--interval-index", "3", *args), link
+
+    def read_rows(self, path):
+        with open(path, newline="", encoding="utf-8") as f:
+            return list(csv.DictReader(f))
+
+    def test_two_losses_in_twenty_seconds(self):
+        # Up 6 s, away 2 s, up 6 s, away 2 s, up: the run ends before the third loss at 22 s.
+        sim, link = self.linked_sim("--data-output", "0", "--hangup-after", "6",
+                                    "--reappear-after", "2")
+        out = os.path.join(self.dir, "survived.csv")
+        result = self.run_rec("--port", link, "--out", out, "--duration", "20s",
+                              "--interval", "100", timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.count("was lost"), 2, result.stderr)
+        rows = self.read_rows(out)
+        states = [row["state"] for row in rows]
+        self.assertEqual(states.count("no connection"), 2, states)
+        # Rows before, between and after the losses, and nothing else in between.
+        runs = []
+        for state in states:
+            if not runs or (state == "no connection") != (runs[-1][0] == "no connection"):
+                runs.append([state, 0])
+            runs[-1][1] += 1
+        self.assertEqual([r[0] == "no connection" for r in runs],
+                         [False, True, False, True, False], runs)
+        self.assertEqual([r[1] for r in runs if r[0] == "no connection"], [1, 1])
+        for count in [r[1] for r in runs if r[0] != "no connection"]:
+            # About 6 s of readings at 100 ms each time (less the reopen), 4 s after the last.
+            self.assertGreater(count, 20, runs)
+        for row in rows:
+            self.assertRegex(row["time"], TIME_RE)
+            if row["state"] == "no connection":
+                self.assertEqual([row[k] for k in ("volts", "text")], ["", "- - - "])
+            else:
+                # The simulator's wave runs over the range now and then in 20 s.
+                self.assertIn(row["state"], ["value", "over range"])
+        times = [row["time"] for row in rows]
+        self.assertEqual(times, sorted(times))
+        self.assertEqual(len(set(times)), len(times))
+
+        # Each open (the start and both reopens) reads the settings, sets the interval with
+        # data output off, then switches data output on; the end puts it back off.
+        frames = sim.frames()
+        opens = [i for i, f in enumerate(frames) if f == "t\\r"]
+        self.assertEqual(len(opens), 3, frames)
+        for begin, end in zip(opens, opens[1:] + [len(frames)]):
+            session = frames[begin:end]
+            self.assertIn("u\\r", session)
+            self.assertIn("3v\\r", session)
+            after = session[session.index("3v\\r"):]
+            self.assertIn("1t\\r", after, session)
+        self.assertEqual(frames[-1], "0t\\r")
+
+    def test_signal_while_the_port_is_away_ends_at_once(self):
+        for sig in [signal.SIGTERM, signal.SIGINT]:
+            with self.subTest(signal=sig.name):
+                sim, link = self.linked_sim("--hangup-after", "2", "--reappear-after", "30")
+                out = os.path.join(self.dir, "away-%s.csv" % sig.name)
+                rec = self.start_rec("--port", link, "--out", out)
+                try:
+                    end = time.monotonic() + 15
+                    while time.monotonic() < end and not (
+                            os.path.exists(out) and "no connection" in open(out).read()):
+                        time.sleep(0.05)
+                    frames_before = len(sim.frames())
+                    # Looking for the port: the re-probe runs, nothing else.
+                    time.sleep(2.5)
+                    started = time.monotonic()
+                    rec.send_signal(sig)
+                    _, err = rec.communicate(timeout=15)
+                    self.assertLess(time.monotonic() - started, 1)
+                finally:
+                    if rec.poll() is None:
+                        rec.kill()
+                self.assertEqual(rec.returncode, 0, err)
+                rows = self.read_rows(out)
+                self.assertEqual(rows[-1]["state"], "no connection")
+                self.assertEqual([r["state"] for r in rows].count("no connection"), 1)
+                # Nobody to tell: no frame after the loss.
+                self.assertEqual(len(sim.frames()), frames_before)
+                sim.stop()
+                self.sims.remove(sim)
+
+    def test_duration_ends_on_time_while_the_port_is_away(self):
+        sim, link = self.linked_sim("--hangup-after", "1.5", "--reappear-after", "30")
+        out = os.path.join(self.dir, "away.csv")
+        started = time.monotonic()
+        result = self.run_rec("--port", link, "--out", out, "--duration", "5s", timeout=30)
+        elapsed = time.monotonic() - started
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertGreaterEqual(elapsed, 5)
+        self.assertLess(elapsed, 8)
+        rows = self.read_rows(out)
+        self.assertGreater(len(rows), 3)
+        self.assertEqual([r["state"] for r in rows].count("no connection"), 1)
+        self.assertEqual(rows[-1]["state"], "no connection")
+
+
 class Refusals(RecorderCase):
     def test_busy_port_names_the_program_holding_it(self):
         sim = self.sim("--interval-index", "3")
@@ -350,7 +454,7 @@ class Refusals(RecorderCase):
     def test_lost_connection_is_the_last_line(self):
         sim = self.sim("--interval-index", "3", "--hangup-after", "2")
         out = os.path.join(self.dir, "lost.csv")
-        result = self.run_rec("--port", sim.pty, "--out", out, timeout=30)
+        result = self.run_rec("--port", sim.pty, "--out", out, "--exit-on-loss", timeout=30)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, "qyxrec: the connection to %s was lost\n" % sim.pty)
         with open(out, newline="", encoding="utf-8") as f:
@@ -369,7 +473,8 @@ class Refusals(RecorderCase):
                 sim = self.sim("--interval-index", "3", "--data-output", found,
                                "--hangup-after", "2")
                 out = os.path.join(self.dir, "lost-%s.csv" % found)
-                result = self.run_rec("--port", sim.pty, "--out", out, timeout=30)
+                result = self.run_rec("--port", sim.pty, "--out", out, "--exit-on-loss",
+                                      timeout=30)
                 ended = datetime.datetime.now(datetime.timezone.utc)
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stderr, "qyxrec: the connection to %s was lost\n" % sim.pty)
@@ -409,7 +514,7 @@ class Refusals(RecorderCase):
 
 class Documentation(RecorderCase):
     OPTIONS = ["--port", "--out", "--duration", "--interval", "--format", "--help", "--version",
-               "--truncate", "--service", "--config", "--config-if-present"]
+               "--truncate", "--service", "--config", "--config-if-present", "--exit-on-loss"]
 
     def test_help_and_man_page_document_every_option(self):
         result = self.run_rec("--help")

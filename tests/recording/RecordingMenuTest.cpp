@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "platform/Timer.h"
 #include "tests/recording/RecordingSupport.h"
+#include "tests/support/MainFormParts.h"
 #include "tests/support/SimMainWindow.h"
 
 #include <QAction>
@@ -25,8 +26,8 @@ protected:
     void SetUp() override {
         W = std::make_unique<TSimMainWindow>();
         // Only the readings the test hands to the stream are recorded.
-        W->Form().Timer2->SetEnabled(false);
-        W->Form().Recording->AskFile = [this](QWidget*, const QString& folder) {
+        Parts(W->Form()).Timer2->SetEnabled(false);
+        Parts(W->Form()).Recording->AskFile = [this](QWidget*, const QString& folder) {
             Offered << folder;
             return Answer;
         };
@@ -35,7 +36,7 @@ protected:
 
     TMainForm& Form() { return W->Form(); }
     void Emit(const TReading& r) { Form().Readings().Emit(r); }
-    bool Recording() const { return W->Form().Recording->IsRecording(); }
+    bool Recording() const { return Parts(W->Form()).Recording->IsRecording(); }
 
     std::unique_ptr<TSimMainWindow> W;
     QString Answer;      // the file the save dialog picks; empty: cancelled
@@ -47,11 +48,11 @@ TEST_F(RecordingMenuTest, ScriptedRunGivesExactlyThisFile) {
     TFixedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const std::string path = W->Dir().File("run.csv");
     Answer = QString::fromStdString(path);
-    EXPECT_FALSE(Form().StopRecording1->isEnabled());
-    Form().RecordFile1->trigger();
+    EXPECT_FALSE(Parts(Form()).StopRecording1->isEnabled());
+    Parts(Form()).RecordFile1->trigger();
     ASSERT_TRUE(Recording());
-    EXPECT_TRUE(Form().StopRecording1->isEnabled());
-    EXPECT_TRUE(Form().RecordFile1->isEnabled());
+    EXPECT_TRUE(Parts(Form()).StopRecording1->isEnabled());
+    EXPECT_TRUE(Parts(Form()).RecordFile1->isEnabled());
     EXPECT_EQ(Form().windowTitle(), Caption + QStringLiteral(" \u2013 recording run.csv"));
 
     // Values across the spring clock change, over range, data output off, the port lost and
@@ -64,11 +65,11 @@ TEST_F(RecordingMenuTest, ScriptedRunGivesExactlyThisFile) {
     Emit(ReadingAt(t0 + 1200, S::NoDataOutput, 0, 0, "- - - ", 10, 0));
     Emit(ReadingAt(t0 + 2200, S::NoConnection, 0, 0, "- - - ", 10, 0));
     Emit(ReadingAt(t0 + 3250, S::Value, 5, 100, "100V", 20, 1));
-    Form().StopRecording1->trigger();
+    Parts(Form()).StopRecording1->trigger();
     Emit(ReadingAt(t0 + 3350, S::Value, 6, 120, "120V", 20, 1)); // not recorded any more
 
     EXPECT_FALSE(Recording());
-    EXPECT_FALSE(Form().StopRecording1->isEnabled());
+    EXPECT_FALSE(Parts(Form()).StopRecording1->isEnabled());
     EXPECT_EQ(Form().windowTitle(), Caption);
     EXPECT_EQ(ReadFileBytes(path), "time,raw,volts,text,state,distance,mode\n"
                                    "2026-03-29T01:59:59.950+01:00,123,1230,1230V,value,10,0\n"
@@ -89,25 +90,25 @@ TEST_F(RecordingMenuTest, OnlyTheFolderIsKeptAndOfferedNextTime) {
     const std::string before = ReadFileBytes(W->Dir().File("QyxCnt.ini"));
 
     // Cancelled: nothing starts and nothing is stored.
-    Form().RecordFile1->trigger();
+    Parts(Form()).RecordFile1->trigger();
     EXPECT_FALSE(Recording());
     EXPECT_EQ(Form().windowTitle(), Caption);
     EXPECT_EQ(ReadFileBytes(W->Dir().File("QyxCnt.ini")), before);
 
     Answer = QString::fromStdString(sub + "/first.csv");
-    Form().RecordFile1->trigger();
+    Parts(Form()).RecordFile1->trigger();
     ASSERT_TRUE(Recording());
     // The other keys stay as they were; the folder goes to a section of its own.
     EXPECT_EQ(ReadFileBytes(W->Dir().File("QyxCnt.ini")), before + "[RECORD]\nDIR=" + sub + "\n");
 
     // A new recording while one runs ends the first and offers the kept folder.
     Answer = QString::fromStdString(sub + "/second.csv");
-    Form().RecordFile1->trigger();
+    Parts(Form()).RecordFile1->trigger();
     ASSERT_EQ(Offered.size(), 3);
     EXPECT_EQ(Offered[2], QString::fromStdString(sub));
     EXPECT_EQ(Form().windowTitle(), Caption + QStringLiteral(" \u2013 recording second.csv"));
     Emit(NthReading(0));
-    Form().StopRecording1->trigger();
+    Parts(Form()).StopRecording1->trigger();
     EXPECT_EQ(ReadFileBytes(sub + "/first.csv"), "time,raw,volts,text,state,distance,mode\n");
     bool whole = false;
     EXPECT_EQ(FileLines(sub + "/second.csv", &whole).size(), 2u);
@@ -115,16 +116,16 @@ TEST_F(RecordingMenuTest, OnlyTheFolderIsKeptAndOfferedNextTime) {
     // A kept folder that is gone offers the home folder instead.
     ASSERT_EQ(::rename(sub.c_str(), (sub + "-moved").c_str()), 0);
     Answer.clear();
-    Form().RecordFile1->trigger();
+    Parts(Form()).RecordFile1->trigger();
     EXPECT_EQ(Offered.last(), QDir::homePath());
 }
 
 TEST_F(RecordingMenuTest, FileThatCannotBeCreatedIsReportedAndNothingStarts) {
     const std::string path = W->Dir().File("missing/run.csv");
     Answer = QString::fromStdString(path);
-    Form().RecordFile1->trigger();
+    Parts(Form()).RecordFile1->trigger();
     EXPECT_FALSE(Recording());
-    EXPECT_FALSE(Form().StopRecording1->isEnabled());
+    EXPECT_FALSE(Parts(Form()).StopRecording1->isEnabled());
     EXPECT_EQ(Form().windowTitle(), Caption);
     ASSERT_EQ(W->Boxes().Boxes.size(), 1u);
     EXPECT_EQ(W->Boxes().Boxes[0].Text,
@@ -135,7 +136,7 @@ TEST_F(RecordingMenuTest, FileThatCannotBeCreatedIsReportedAndNothingStarts) {
 TEST_F(RecordingMenuTest, FullDiskStopsTheRecordingWithABoxAndAValidFile) {
     const std::string path = W->Dir().File("full.csv");
     Answer = QString::fromStdString(path);
-    Form().RecordFile1->trigger();
+    Parts(Form()).RecordFile1->trigger();
     ASSERT_TRUE(Recording());
     Emit(NthReading(0));
 
@@ -153,7 +154,7 @@ TEST_F(RecordingMenuTest, FullDiskStopsTheRecordingWithABoxAndAValidFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(Recording());
-    EXPECT_FALSE(Form().StopRecording1->isEnabled());
+    EXPECT_FALSE(Parts(Form()).StopRecording1->isEnabled());
     EXPECT_EQ(Form().windowTitle(), Caption);
     // The box comes once the reading has been handed on, not inside the stream.
     EXPECT_TRUE(W->Boxes().Boxes.empty());
@@ -173,7 +174,7 @@ TEST_F(RecordingMenuTest, FullDiskStopsTheRecordingWithABoxAndAValidFile) {
 TEST_F(RecordingMenuTest, ClosingTheWindowEndsTheRecording) {
     const std::string path = W->Dir().File("closed.csv");
     Answer = QString::fromStdString(path);
-    Form().RecordFile1->trigger();
+    Parts(Form()).RecordFile1->trigger();
     Emit(NthReading(0));
     W->Close();
     EXPECT_FALSE(Recording());
@@ -192,14 +193,14 @@ TEST_F(RecordingMenuTest, RecordingIntoAnOldFileKeepsNothingOfIt) {
     Answer = QString::fromStdString(path);
     // The second recording goes into the first one's file and is the shorter of the two.
     for (const int readings : {3, 1}) {
-        Form().RecordFile1->trigger();
+        Parts(Form()).RecordFile1->trigger();
         ASSERT_TRUE(Recording());
         std::string expected = "time,raw,volts,text,state,distance,mode\n";
         for (int i = 0; i < readings; ++i) {
             Emit(NthReading(i));
             expected += TCsvFormat().Line(NthReading(i));
         }
-        Form().StopRecording1->trigger();
+        Parts(Form()).StopRecording1->trigger();
         EXPECT_EQ(ReadFileBytes(path), expected) << readings << " readings";
     }
 }
@@ -207,9 +208,9 @@ TEST_F(RecordingMenuTest, RecordingIntoAnOldFileKeepsNothingOfIt) {
 TEST_F(RecordingMenuTest, RecordingGoesOnThroughEverySetup) {
     const std::string path = W->Dir().File("setups.csv");
     Answer = QString::fromStdString(path);
-    Form().RecordFile1->trigger();
+    Parts(Form()).RecordFile1->trigger();
     ASSERT_TRUE(Recording());
-    W->Form().Timer2->SetEnabled(true); // the setups run with the polling cycle as in use
+    Parts(W->Form()).Timer2->SetEnabled(true); // the setups run with the polling cycle as in use
     ASSERT_TRUE(W->WaitSettingsRead());
 
     const struct {
@@ -238,7 +239,7 @@ TEST_F(RecordingMenuTest, RecordingGoesOnThroughEverySetup) {
         EXPECT_TRUE(Recording()) << setup.name;
         Emit(NthReading(n++));
     }
-    Form().StopRecording1->trigger();
+    Parts(Form()).StopRecording1->trigger();
     bool whole = false;
     const auto lines = FileLines(path, &whole);
     EXPECT_TRUE(whole);

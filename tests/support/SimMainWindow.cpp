@@ -1,4 +1,5 @@
 #include "tests/support/SimMainWindow.h"
+#include "tests/support/MainFormParts.h"
 
 #include "app/Globals.h"
 #include "display/MainDisplay.h"
@@ -33,9 +34,9 @@ void TSimMainWindow::Close() {
 }
 
 bool TSimMainWindow::WaitSettingsRead(int timeoutMs) {
-    return WaitUntil([this] { return FForm->Polling->SettingsRead(); }, timeoutMs);
+    return WaitUntil([this] { return Parts(*FForm).Polling->SettingsRead(); }, timeoutMs);
 }
 
 bool TSimMainWindow::WaitReading(const QString& text, int timeoutMs) {
-    return WaitUntil([&] { return FForm->Display->Label1->text() == text; }, timeoutMs);
+    return WaitUntil([&] { return Parts(*FForm).Display->Label1->text() == text; }, timeoutMs);
 }

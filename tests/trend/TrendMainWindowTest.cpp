@@ -8,6 +8,7 @@
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "tests/dialogs/SetupFixture.h"
+#include "tests/support/MainFormParts.h"
 #include "trend/Trend.h"
 #include "trend/TrendWindow.h"
 
@@ -26,23 +27,23 @@ namespace {
 using TrendMainWindowTest = SetupTest;
 
 TEST_F(TrendMainWindowTest, TrendIsTheLastLogItemAfterASeparatorOnCtrlT) {
-    const QList<QAction*> items = W->Form().L1->actions();
+    const QList<QAction*> items = Parts(W->Form()).L1->actions();
     ASSERT_GE(items.size(), 8);
-    EXPECT_EQ(items[5], W->Form().Close1); // the log's own items keep their places
+    EXPECT_EQ(items[5], Parts(W->Form()).Close1); // the log's own items keep their places
     EXPECT_TRUE(items[items.size() - 2]->isSeparator());
-    EXPECT_EQ(items.last(), W->Form().Trend1);
-    EXPECT_EQ(W->Form().Trend1->text(), "Trend");
-    EXPECT_EQ(W->Form().Trend1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
-    EXPECT_TRUE(W->Form().Trend1->isEnabled());
-    EXPECT_EQ(W->Form().Trend->Window(), nullptr); // made when first opened
-    W->Form().Trend1->trigger();
-    ASSERT_NE(W->Form().Trend->Window(), nullptr);
-    EXPECT_TRUE(W->Form().Trend->Window()->isVisible());
+    EXPECT_EQ(items.last(), Parts(W->Form()).Trend1);
+    EXPECT_EQ(Parts(W->Form()).Trend1->text(), "Trend");
+    EXPECT_EQ(Parts(W->Form()).Trend1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    EXPECT_TRUE(Parts(W->Form()).Trend1->isEnabled());
+    EXPECT_EQ(Parts(W->Form()).Trend->Window(), nullptr); // made when first opened
+    Parts(W->Form()).Trend1->trigger();
+    ASSERT_NE(Parts(W->Form()).Trend->Window(), nullptr);
+    EXPECT_TRUE(Parts(W->Form()).Trend->Window()->isVisible());
 }
 
 TEST_F(TrendMainWindowTest, LimitLinesFollowAMonitorSetupAndTheDisplayForm) {
-    W->Form().Trend1->trigger();
-    TTrendPlot* plot = W->Form().Trend->Window()->Plot;
+    Parts(W->Form()).Trend1->trigger();
+    TTrendPlot* plot = Parts(W->Form()).Trend->Window()->Plot;
     // The simulator's limits 300 and -300 at distance 10 in average mode.
     auto limits = plot->Data().limits;
     ASSERT_TRUE(limits);
@@ -59,7 +60,7 @@ TEST_F(TrendMainWindowTest, LimitLinesFollowAMonitorSetupAndTheDisplayForm) {
     EXPECT_EQ(limits->lower, -550);
     EXPECT_EQ(W->Sim().GetSettings().upper, 123);
     // The raw form of the display: the sensor's numbers.
-    W->Form().Polling->SetDisplayForm(1);
+    Parts(W->Form()).Polling->SetDisplayForm(1);
     const TTrendPlotData raw = plot->Data();
     EXPECT_EQ(raw.unit, TTrendUnit::Raw);
     EXPECT_EQ(raw.limits->upper, 123);
@@ -72,8 +73,8 @@ TEST_F(TrendMainWindowTest, OpenAndCloseLeaveThePollingTheLogAndTheWireAlone) {
     StartLog();
     W->Sim().ClearFrames();
     const int linesBefore = LogLines();
-    W->Form().Trend1->trigger();
-    TTrendWindow* trend = W->Form().Trend->Window();
+    Parts(W->Form()).Trend1->trigger();
+    TTrendWindow* trend = Parts(W->Form()).Trend->Window();
     ASSERT_TRUE(trend->isVisible());
     W->Sim().SetReadings({"13"});
     EXPECT_TRUE(W->WaitReading("130V"));
@@ -83,17 +84,17 @@ TEST_F(TrendMainWindowTest, OpenAndCloseLeaveThePollingTheLogAndTheWireAlone) {
     W->Sim().SetReadings({"14"});
     EXPECT_TRUE(W->WaitReading("140V"));
     EXPECT_TRUE(WaitUntil([&] { return LogLines() >= linesBefore + 2; }, 5000));
-    W->Form().Trend1->trigger(); // opened again: the same window, with what it had
-    EXPECT_EQ(W->Form().Trend->Window(), trend);
+    Parts(W->Form()).Trend1->trigger(); // opened again: the same window, with what it had
+    EXPECT_EQ(Parts(W->Form()).Trend->Window(), trend);
     EXPECT_TRUE(trend->isVisible());
     W->Sim().SetReadings({"15"});
     EXPECT_TRUE(W->WaitReading("150V"));
     // The reading pass sends nothing while data output is on, and neither does the trend.
     EXPECT_EQ(FrameTexts(W->Sim().Frames()), std::vector<std::string>{});
-    EXPECT_TRUE(W->Form().Timer1->Enabled());
+    EXPECT_TRUE(Parts(W->Form()).Timer1->Enabled());
     EXPECT_EQ(NoReplyBoxes(), 0);
     // The readings went on into the ring while the window was closed.
-    const TTrendRing& ring = W->Form().Trend->Ring();
+    const TTrendRing& ring = Parts(W->Form()).Trend->Ring();
     std::set<int16_t> seen;
     for (size_t i = 0; i < ring.Size(); ++i)
         seen.insert(ring.At(i).raw);
@@ -102,10 +103,10 @@ TEST_F(TrendMainWindowTest, OpenAndCloseLeaveThePollingTheLogAndTheWireAlone) {
 }
 
 TEST_F(TrendMainWindowTest, PlotOfAScriptedRunWithAnOverRangeGap) {
-    W->Form().Trend1->trigger();
-    TTrendWindow* trend = W->Form().Trend->Window();
+    Parts(W->Form()).Trend1->trigger();
+    TTrendWindow* trend = Parts(W->Form()).Trend->Window();
     trend->SetSpanSeconds(60);
-    const TTrendRing& ring = W->Form().Trend->Ring();
+    const TTrendRing& ring = Parts(W->Form()).Trend->Ring();
     auto count = [&](int16_t raw) {
         int n = 0;
         for (size_t i = 0; i < ring.Size(); ++i)
@@ -146,8 +147,8 @@ TEST_F(TrendMainWindowTest, PlotOfAScriptedRunWithAnOverRangeGap) {
 }
 
 TEST_F(TrendMainWindowTest, ThePlaceIsStoredWhenTheProgramCloses) {
-    W->Form().Trend1->trigger();
-    TTrendWindow* trend = W->Form().Trend->Window();
+    Parts(W->Form()).Trend1->trigger();
+    TTrendWindow* trend = Parts(W->Form()).Trend->Window();
     trend->resize(650, 330);
     trend->SpanBox->setCurrentText(QStringLiteral("1 min"));
     const std::string ini = W->Dir().File("QyxCnt.ini");
@@ -173,8 +174,8 @@ void OpenAndCloseWithSavedPlace(TSimMainWindow& w, const std::string (&values)[4
         for (int i = 0; i < 4; ++i)
             file.WriteString("TREND", keys[i], values[i]);
     }
-    w.Form().Trend1->trigger();
-    TTrendWindow* trend = w.Form().Trend->Window();
+    Parts(w.Form()).Trend1->trigger();
+    TTrendWindow* trend = Parts(w.Form()).Trend->Window();
     ASSERT_NE(trend, nullptr);
     const QRect area = trend->screen()->availableGeometry();
     EXPECT_EQ(trend->size(), area.size());
