@@ -52,6 +52,8 @@ void BuildMainMenu(TMainForm& f) {
     f.S1 = bar->addMenu(QStringLiteral("&Setup"));
     f.N5 = Item(f, f.S1, QStringLiteral("Communication setup"), &TMainForm::N5Click,
                 QKeySequence(Qt::CTRL | Qt::Key_S));
+    f.NetworkPort1 =
+        Item(f, f.S1, QStringLiteral("Network port..."), &TMainForm::NetworkPort1Click);
     f.N6 = Item(f, f.S1, QStringLiteral("Monitor setup"), &TMainForm::N6Click,
                 QKeySequence(Qt::CTRL | Qt::Key_X));
     f.Show2 = Item(f, f.S1, QStringLiteral("Display setup"), &TMainForm::Show2Click,

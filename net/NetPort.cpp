@@ -82,7 +82,7 @@ std::optional<TNetFailure> TNetPort::Open(const std::string& portName) {
         return failure;
     const uint64_t openCount = FOpenCount.load();
     while (!FOutcomeKnown.load()) {
-        comm::Host().ProcessMessages();
+        RunWaitPass();
         if (FOpenCount.load() != openCount || FPhase.load() == TPhase::Closed)
             return Failure(TNetStage::Cancelled, ECANCELED,
                            "the port was closed while it was opened");
@@ -115,6 +115,13 @@ void TNetPort::ReleaseDescriptors() {
     CloseFd(socket);
     CloseFd(FStopFd);
     CloseFd(FWakeFd);
+}
+
+void TNetPort::RunWaitPass() {
+    if (WaitPass)
+        WaitPass();
+    else
+        comm::Host().ProcessMessages();
 }
 
 void TNetPort::Wake() {
@@ -150,7 +157,7 @@ void TNetPort::Write(const void* buffer, uint32_t count) {
                 return;
             }
         }
-        comm::Host().ProcessMessages();
+        RunWaitPass();
         if (comm::Host().Terminated() || FOpenCount.load() != openCount ||
             FPhase.load() != TPhase::Open)
             return;
@@ -222,7 +229,7 @@ void TNetPort::SendBreak() {
     const uint64_t openCount = FOpenCount.load();
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < kBreakTime) {
-        comm::Host().ProcessMessages();
+        RunWaitPass();
         if (FOpenCount.load() != openCount || !IsOpen())
             return; // closed meanwhile: the server ends the break with the connection
         if (comm::Host().Terminated())

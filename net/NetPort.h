@@ -53,14 +53,18 @@ public:
     std::chrono::milliseconds OpenLimit = kOpenLimit;
     rfc2217::TLine Line;
     std::string Signature = "QYX Control";
+    // One pass of the caller's message loop, run by every wait on the owner's side (Open,
+    // Write waiting for room, SendBreak); it must not return at once with nothing done nor
+    // block for long. Unset: the serial component's host (comm::Host()).
+    std::function<void()> WaitPass;
 
     // Starts opening the named port and returns at once; the outcome comes with OnOpened. A
     // text that is no network port name fails here and then, without OnOpened. A port that is
     // not closed is closed first.
     std::optional<TNetFailure> BeginOpen(const std::string& portName);
-    // BeginOpen, then waits for the outcome running the host's message loop (comm::Host()), so
-    // the caller's window stays responsive. Gives up (Cancelled) when the host terminates or a
-    // handler run meanwhile closes the port.
+    // BeginOpen, then waits for the outcome running WaitPass, so the caller's window stays
+    // responsive. Gives up (Cancelled) when the host terminates or a handler run meanwhile
+    // closes the port.
     std::optional<TNetFailure> Open(const std::string& portName);
     // Stops the worker and closes the connection; nothing when closed. Not from a handler.
     void Close();
@@ -107,6 +111,7 @@ private:
     void FlushLocked();
     bool SendPending();
     void Wake();
+    void RunWaitPass();
     void ReleaseDescriptors();
 
     TNetEndpoint FEndpoint;

@@ -1,7 +1,11 @@
 #include "recorder/RecordSession.h"
 
+#include "connection/OwnerThreadTransport.h"
 #include "connection/PortNames.h"
+#include "connection/PortTransport.h"
+#include "net/NetTransport.h"
 #include "platform/LoopSerialPort.h"
+#include "platform/MessageLoop.h"
 #include "platform/Timer.h"
 #include "recorder/ConsoleLog.h"
 #include "recorder/JsonlFormat.h"
@@ -55,8 +59,13 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     // Only a run that waits for a lost port needs to hear of devices coming back.
     if (!FOptions.exitOnLoss)
         setup.monitor = [] { return OpenUdevTtyMonitor(); };
-    FSession = std::make_unique<TSensorSession>(std::make_unique<TLoopSerialPort>(), FDebugMode,
-                                                std::move(setup));
+    // A port on the network is read on the network port's worker; what it receives is handed
+    // over here, where each chunk polls.
+    auto transport = std::make_unique<TPortTransport>(
+        std::make_unique<TLoopSerialPort>(),
+        std::make_unique<TOwnerThreadTransport>(
+            std::make_unique<TNetTransport>([] { ProcessMessagesFor(2); })));
+    FSession = std::make_unique<TSensorSession>(std::move(transport), FDebugMode, std::move(setup));
     FSession->Connection().SetPortName(FOptions.port);
     FSession->SetNoReplyHandler([this] { FNoReply = true; });
     FSession->SetArrivalHandler([this] { Tick(); });

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
@@ -236,6 +237,46 @@ bool TFakeServer::AgreeLine(const std::vector<std::pair<int, std::string>>& answ
              std::string{kIac, char(240)});
     }
     return true;
+}
+
+// ---- a server on a thread of its own ----
+
+TServerThread::TServerThread(TScript script) {
+    auto server = std::make_shared<TFakeServer>();
+    FPort = server->Port();
+    FThread = std::thread([this, server, script = std::move(script)] {
+        while (!FStop.load()) {
+            if (!server->Accept(50))
+                continue;
+            ++FConnections;
+            script(*server, *this);
+            server->CloseConnection();
+        }
+    });
+}
+
+TServerThread::~TServerThread() {
+    FStop = true;
+    if (FThread.joinable())
+        FThread.join();
+}
+
+std::string TServerThread::Name(const std::string& scheme) const {
+    return scheme + "://127.0.0.1:" + std::to_string(FPort);
+}
+
+void RefuseComPort(TFakeServer& server, const TServerThread& thread) {
+    const std::string willComPort{kIac, char(251), char(44)};
+    while (!thread.Stopping() && !server.ClientClosed() && !server.WaitFor(willComPort, 50)) {
+    }
+    server.Send({kIac, char(254), char(44)});
+    while (!thread.Stopping() && !server.ClientClosed())
+        server.ReadFor(50);
+}
+
+void StaySilent(TFakeServer& server, const TServerThread& thread) {
+    while (!thread.Stopping() && !server.ClientClosed())
+        server.ReadFor(50);
 }
 
 // ---- ser2net ----

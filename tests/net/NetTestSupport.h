@@ -3,12 +3,14 @@
 // window's and the recorder's tests can use them too.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace nettest {
@@ -68,6 +70,31 @@ private:
     std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> FArrivals;
     bool FClientClosed = false;
 };
+
+// A TFakeServer played on a thread of its own, for tests whose own thread runs the program's
+// event loop: each connection that comes in is handed to the script, one after the other.
+class TServerThread {
+public:
+    using TScript = std::function<void(TFakeServer& server, const TServerThread& thread)>;
+    explicit TServerThread(TScript script);
+    ~TServerThread(); // stops taking connections and waits for the script to end
+    uint16_t Port() const { return FPort; }
+    std::string Name(const std::string& scheme) const;
+    int Connections() const { return FConnections.load(); }
+    // Scripts end when the client goes or this object does.
+    bool Stopping() const { return FStop.load(); }
+
+private:
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FConnections{0};
+    uint16_t FPort = 0;
+    std::thread FThread;
+};
+
+// Scripts: an RFC 2217 server that refuses COM-PORT-OPTION (DONT), and one that takes the
+// connection and never says a word.
+void RefuseComPort(TFakeServer& server, const TServerThread& thread);
+void StaySilent(TFakeServer& server, const TServerThread& thread);
 
 // ser2net 4 in the foreground, with a configuration of the test's own in a temporary folder,
 // on 127.0.0.1 only. Each connection gets a free port of its own that stays the same across
