@@ -64,6 +64,7 @@ std::optional<TNetFailure> TNetPort::BeginOpen(const std::string& portName) {
         ReleaseDescriptors();
         return Failure(TNetStage::Connect, err, SystemErrorText(err));
     }
+    FOwnerThread = std::this_thread::get_id();
     FOpenCount.fetch_add(1);
     FPhase = TPhase::Opening;
     const auto deadline = std::chrono::steady_clock::now() + OpenLimit;
@@ -118,8 +119,11 @@ void TNetPort::ReleaseDescriptors() {
 }
 
 void TNetPort::RunWaitPass() {
-    if (WaitPass)
+    // A receive handler that writes waits on the worker, which has no message loop to run.
+    if (WaitPass && std::this_thread::get_id() == FOwnerThread)
         WaitPass();
+    else if (WaitPass)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     else
         comm::Host().ProcessMessages();
 }

@@ -55,7 +55,8 @@ public:
     std::string Signature = "QYX Control";
     // One pass of the caller's message loop, run by every wait on the owner's side (Open,
     // Write waiting for room, SendBreak); it must not return at once with nothing done nor
-    // block for long. Unset: the serial component's host (comm::Host()).
+    // block for long. Runs on the thread that opened the port only (elsewhere a wait sleeps).
+    // Unset: the serial component's host (comm::Host()).
     std::function<void()> WaitPass;
 
     // Starts opening the named port and returns at once; the outcome comes with OnOpened. A
@@ -125,6 +126,7 @@ private:
     int FStopFd = -1; // written once by Close: every wait of the worker ends
     int FWakeFd = -1; // the worker looks at the send queue and the hang-up flag again
     std::thread FWorker;
+    std::thread::id FOwnerThread; // the thread that opened: WaitPass runs there only
 
     // Received-side state: the Telnet reader and negotiation, the line setup, the purge count.
     std::mutex FRxLock;

@@ -17,6 +17,6 @@ def walk(suite):
             yield item.id()
 
 
-for module in ["qyxrec_test", "qyxrec_output_test", "qyxrec_service_test"]:
+for module in ["qyxrec_test", "qyxrec_output_test", "qyxrec_service_test", "qyxrec_net_test"]:
     for test_id in walk(unittest.defaultTestLoader.loadTestsFromName(module)):
         print(test_id)

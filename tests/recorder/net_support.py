@@ -59,10 +59,10 @@ class Ser2net:
         program = shutil.which("ser2net") or "/usr/sbin/ser2net"
         if not os.access(program, os.X_OK):
             raise RuntimeError("ser2net is not installed (scripts/test installs it)")
-        log = open(os.path.join(self.folder, "ser2net.log"), "a", encoding="utf-8")
-        self.proc = subprocess.Popen(
-            [program, "-n", "-u", "-c", self.config, "-P", os.path.join(self.folder, "pid")],
-            stdout=log, stderr=log)
+        with open(os.path.join(self.folder, "ser2net.log"), "a", encoding="utf-8") as log:
+            self.proc = subprocess.Popen(
+                [program, "-n", "-u", "-c", self.config, "-P", os.path.join(self.folder, "pid")],
+                stdout=log, stderr=log)
         end = time.monotonic() + 10
         while not listening(self.port):
             if self.proc.poll() is not None or time.monotonic() > end:
