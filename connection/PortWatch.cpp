@@ -73,7 +73,7 @@ bool TPortWatch::TryReopen() {
     if (!Watching() || FTrying)
         return false;
     // A network port: nothing to look at first, the connection itself is the look. Its open
-    // runs the message loop, where the next tick of the re-probe must not start another.
+    // runs the message loop, where nothing may start another try (it would cancel this one).
     if (IsNetworkPortName(FPort.PortName())) {
         FTrying = true;
         const bool opened = !FPort.OpenAtStart(FPlaces);

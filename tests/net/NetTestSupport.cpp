@@ -71,7 +71,7 @@ bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
 
 // ---- the scripted server ----
 
-TFakeServer::TFakeServer(int family) : FFamily(family ? family : AF_INET) {
+TFakeServer::TFakeServer(int family, uint16_t port) : FFamily(family ? family : AF_INET) {
     FListen = ::socket(FFamily, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (FListen < 0)
         return;
@@ -83,11 +83,13 @@ TFakeServer::TFakeServer(int family) : FFamily(family ? family : AF_INET) {
         auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
         a->sin6_family = AF_INET6;
         a->sin6_addr = in6addr_loopback;
+        a->sin6_port = htons(port);
         size = sizeof *a;
     } else {
         auto* a = reinterpret_cast<sockaddr_in*>(&storage);
         a->sin_family = AF_INET;
         a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a->sin_port = htons(port);
         size = sizeof *a;
     }
     if (::bind(FListen, reinterpret_cast<sockaddr*>(&storage), size) != 0 ||

@@ -24,8 +24,9 @@ bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // A TCP server on the loopback that the test plays by hand, one connection at a time.
 class TFakeServer {
 public:
-    // family AF_INET (127.0.0.1) or AF_INET6 (::1); Listening() tells whether it worked.
-    explicit TFakeServer(int family = 0);
+    // family AF_INET (127.0.0.1) or AF_INET6 (::1), on port (0: a free one); Listening() tells
+    // whether it worked.
+    explicit TFakeServer(int family = 0, uint16_t port = 0);
     ~TFakeServer();
     TFakeServer(const TFakeServer&) = delete;
     TFakeServer& operator=(const TFakeServer&) = delete;
