@@ -356,6 +356,8 @@ bool TSer2net::Start(std::string* why) {
                 << "  options:\n"
                 << "    kickolduser: true\n"
                 << "    mdns: false\n";
+            for (const std::string& option : c.options)
+                out << "    " << option << "\n";
         }
         if (!out)
             return fail("cannot write " + config);

@@ -106,6 +106,8 @@ public:
         bool rfc2217 = false;          // accepter telnet(rfc2217) instead of plain tcp
         std::string device;            // the serial device (the simulator's pty)
         std::string line = "19200n81"; // what ser2net sets the device to on a connection
+        // More lines under the connection's options ("chardelay: false").
+        std::vector<std::string> options = {};
     };
 
     explicit TSer2net(std::vector<TConnection> connections);
