@@ -45,6 +45,7 @@ std::optional<TNetFailure> TNetPort::BeginOpen(const std::string& portName) {
         return Failure(TNetStage::Name, ENOENT, "this is not a network port name");
     FEndpoint = *endpoint;
     FTelnet = endpoint->protocol == TNetProtocol::Rfc2217;
+    FOwnerReads = ReadOnOwner;
     FReader = telnet::TReader();
     FOptions = telnet::TOptions();
     FLineSetup = rfc2217::TLineSetup(Line);
@@ -174,6 +175,12 @@ bool TNetPort::SendWire(const std::string& wire) {
         return false;
     FSendQueue += wire;
     FlushLocked();
+    // Answers to a server that sends requests and reads nothing would pile up without end:
+    // such a peer is gone as far as the sensor is concerned.
+    if (FSendQueue.size() > kAnswerQueueLimit) {
+        FSendFailed = true;
+        FSendQueue.clear();
+    }
     if (!FSendQueue.empty() || FSendFailed)
         Wake();
     return !FSendFailed;

@@ -32,6 +32,9 @@ public:
     static constexpr std::chrono::milliseconds kOpenLimit{5000};
     // Wire bytes waiting to be sent that a Write may add to.
     static constexpr uint32_t kSendLimit = 65536;
+    // Wire bytes the port's own Telnet answers may leave queued before it takes the server for
+    // one that reads nothing (the connection then ends as a hang-up).
+    static constexpr std::size_t kAnswerQueueLimit = 1 << 20;
     // How long a break holds the line.
     static constexpr std::chrono::milliseconds kBreakTime{500};
 
@@ -58,6 +61,11 @@ public:
     // block for long. Runs on the thread that opened the port only (elsewhere a wait sleeps).
     // Unset: the serial component's host (comm::Host()).
     std::function<void()> WaitPass;
+    // Taken at the next open: once open, the port is read by its owner instead of its worker,
+    // which ends after the open (one wake-up per chunk, on the owner's thread). The owner then
+    // calls ReadReady whenever Socket() is readable, and WriteReady whenever it is writable
+    // while WantsWrite(); OnReceive and OnHangUp come inside ReadReady.
+    bool ReadOnOwner = false;
 
     // Starts opening the named port and returns at once; the outcome comes with OnOpened. A
     // text that is no network port name fails here and then, without OnOpened. A port that is
@@ -88,6 +96,15 @@ public:
     // connection has no way to send a break: nothing happens.
     void SendBreak();
 
+    // ---- read by the owner (ReadOnOwner) ----
+    // The connected socket while open; -1 otherwise.
+    int Socket() const { return FSocket.load(); }
+    // One read of what has arrived: its data to OnReceive; the end of the connection (or a
+    // failed send before it) to OnHangUp, once. Nothing once hung up.
+    void ReadReady();
+    bool WantsWrite() { return SendPending(); }
+    void WriteReady();
+
 private:
     enum class TPhase { Closed, Opening, Open, HungUp, Failed };
 
@@ -117,6 +134,7 @@ private:
 
     TNetEndpoint FEndpoint;
     bool FTelnet = false;
+    bool FOwnerReads = false; // ReadOnOwner as this open took it
     std::atomic<TPhase> FPhase{TPhase::Closed};
     std::atomic<bool> FStopping{false}; // Close has begun: the worker raises nothing more
     std::atomic<uint64_t> FOpenCount{0};

@@ -53,7 +53,7 @@ void TNetPort::Run(std::chrono::steady_clock::time_point deadline) {
     if (FTelnet)
         failure = SetUpLine(deadline);
     Finish(failure);
-    if (!failure)
+    if (!failure && !FOwnerReads)
         ReceiveLoop();
 }
 
@@ -69,6 +69,40 @@ void TNetPort::Finish(const std::optional<TNetFailure>& failure) {
     FOutcomeKnown = true;
     if (!FStopping.load() && OnOpened)
         RunHandler([&] { OnOpened(this, failure); });
+}
+
+void TNetPort::ReadReady() {
+    if (FPhase.load() != TPhase::Open)
+        return;
+    std::string data;
+    uint64_t purges;
+    int got;
+    {
+        std::lock_guard<std::mutex> lock(FRxLock);
+        purges = FPurges.load();
+        got = ReadSome(data);
+    }
+    bool sendFailed;
+    {
+        std::lock_guard<std::mutex> lock(FSendLock);
+        sendFailed = FSendFailed;
+    }
+    // On the owner's thread the handlers run as any of its code does: what they raise goes
+    // up to its loop.
+    if (got == 0 || got == -1 || sendFailed || FPeerGone.load()) {
+        FPhase = TPhase::HungUp;
+        if (OnHangUp)
+            OnHangUp(this);
+        return;
+    }
+    if (!data.empty() && OnReceive && purges == FPurges.load())
+        OnReceive(this, &data[0], uint32_t(data.size()));
+}
+
+void TNetPort::WriteReady() {
+    std::lock_guard<std::mutex> lock(FSendLock);
+    if (FPhase.load() == TPhase::Open)
+        FlushLocked();
 }
 
 void TNetPort::ReportHangUp() {

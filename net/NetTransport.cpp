@@ -18,11 +18,17 @@ std::optional<TTransportFailure> TNetTransport::Open(const std::string& address)
     return TTransportFailure{failure->err, failure->reason};
 }
 
-void TNetTransport::SetLine(uint32_t baudRate, TCommStopBits stopBits, TCommParity parity) {
-    FPort.Line.baud = baudRate;
-    FPort.Line.stopSize = stopBits == csb2 ? 2 : stopBits == csb15 ? 3 : rfc2217::kStopSizeOne;
+rfc2217::TLine ComPortLine(uint32_t baudRate, TCommStopBits stopBits, TCommParity parity) {
+    rfc2217::TLine line;
+    line.baud = baudRate;
+    line.stopSize = stopBits == csb2 ? 2 : stopBits == csb15 ? 3 : rfc2217::kStopSizeOne;
     // The RFC's parity codes follow the component's order, one higher.
-    FPort.Line.parity = static_cast<uint8_t>(parity + 1);
+    line.parity = static_cast<uint8_t>(parity + 1);
+    return line;
+}
+
+void TNetTransport::SetLine(uint32_t baudRate, TCommStopBits stopBits, TCommParity parity) {
+    FPort.Line = ComPortLine(baudRate, stopBits, parity);
 }
 
 void TNetTransport::SetReceiveHandler(TReceived received) {

@@ -5,6 +5,9 @@
 #include "comm/ByteTransport.h"
 #include "net/NetPort.h"
 
+// The line a transport's SetLine asks an RFC 2217 server for (8 data bits, no flow control).
+rfc2217::TLine ComPortLine(uint32_t baudRate, TCommStopBits stopBits, TCommParity parity);
+
 class TNetTransport : public TByteTransport {
 public:
     // waitPass: one pass of the owner's message loop, run while the open waits (see

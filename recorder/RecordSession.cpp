@@ -1,9 +1,8 @@
 #include "recorder/RecordSession.h"
 
-#include "connection/OwnerThreadTransport.h"
+#include "connection/LoopNetPort.h"
 #include "connection/PortNames.h"
 #include "connection/PortTransport.h"
-#include "net/NetTransport.h"
 #include "platform/LoopSerialPort.h"
 #include "platform/MessageLoop.h"
 #include "platform/Timer.h"
@@ -59,12 +58,10 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     // Only a run that waits for a lost port needs to hear of devices coming back.
     if (!FOptions.exitOnLoss)
         setup.monitor = [] { return OpenUdevTtyMonitor(); };
-    // A port on the network is read on the network port's worker; what it receives is handed
-    // over here, where each chunk polls.
+    // A port on the network is read here too, as bytes come; its open waits in this loop.
     auto transport = std::make_unique<TPortTransport>(
         std::make_unique<TLoopSerialPort>(),
-        std::make_unique<TOwnerThreadTransport>(
-            std::make_unique<TNetTransport>([] { ProcessMessagesFor(2); })));
+        std::make_unique<TLoopNetPort>([] { ProcessMessagesFor(2); }));
     FSession = std::make_unique<TSensorSession>(std::move(transport), FDebugMode, std::move(setup));
     FSession->Connection().SetPortName(FOptions.port);
     FSession->SetNoReplyHandler([this] { FNoReply = true; });

@@ -2,7 +2,7 @@
 // one under a session: the one a port name chooses, and the one that hands its bytes over on
 // the owner's thread.
 #include "comm/Comm.h"
-#include "connection/OwnerThreadTransport.h"
+#include "connection/LoopNetPort.h"
 #include "connection/PortConnection.h"
 #include "connection/PortTransport.h"
 #include "connection/PortWatch.h"
@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <memory>
+#include <netinet/in.h>
 #include <thread>
 
 namespace {
@@ -149,54 +149,52 @@ TEST(PortTransport, ThePortNameChoosesTheTransportAndOnlyOneIsOpen) {
     EXPECT_FALSE(transport.IsOpen());
 }
 
-TEST(OwnerThreadTransport, HandsBytesAndTheHangUpOverOnTheOwnersThreadInOrder) {
-    TFakeServer server;
-    TOwnerThreadTransport transport(LoopNetTransport());
-    std::string got;
-    bool onOwner = true, hungUp = false, hangUpAfterBytes = false;
-    const auto owner = std::this_thread::get_id();
-    transport.SetReceiveHandler([&](char* bytes, uint32_t size) {
-        onOwner = onOwner && std::this_thread::get_id() == owner && bytes[size] == '\0';
-        got.append(bytes, size);
-    });
-    transport.SetHangUpHandler([&] {
-        onOwner = onOwner && std::this_thread::get_id() == owner;
-        hungUp = true;
-        hangUpAfterBytes = got == std::string("-12\r\n\0+3\r\n", 10);
-    });
-    ASSERT_FALSE(transport.Open(server.Name("tcp")).has_value());
-    ASSERT_TRUE(server.Accept());
-    server.Send(std::string("-12\r\n\0+3\r\n", 10));
-    server.CloseConnection();
-    ASSERT_TRUE(WaitUntil([&] { return hungUp; }));
-    EXPECT_TRUE(onOwner);
-    EXPECT_TRUE(hangUpAfterBytes) << got;
-}
-
-// What arrived before a Close or a purge and is still on its way to the owner's thread is
-// dropped, as the transport beneath drops what it holds.
-TEST(OwnerThreadTransport, NothingFromBeforeACloseOrAPurgeArrivesAfterIt) {
-    for (const bool purge : {false, true}) {
-        SCOPED_TRACE(purge ? "purge" : "close");
+// Read by the owner's loop: bytes and the hang-up come on its thread, from its loop, and the
+// port's worker is gone once it is open.
+TEST(LoopNetPort, HandsBytesAndTheHangUpOverOnTheOwnersThreadFromItsLoop) {
+    for (const char* scheme : {"tcp", "rfc2217"}) {
+        SCOPED_TRACE(scheme);
         TFakeServer server;
-        TOwnerThreadTransport transport(LoopNetTransport());
+        TLoopNetPort transport([] { ProcessMessagesFor(2); });
         std::string got;
-        transport.SetReceiveHandler([&](char* bytes, uint32_t size) { got.append(bytes, size); });
-        ASSERT_FALSE(transport.Open(server.Name("tcp")).has_value());
-        ASSERT_TRUE(server.Accept());
-        server.Send("old\r\n");
-        // The worker hands it over while this thread runs no loop.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (purge)
-            transport.RxPurge();
-        else
-            transport.Close();
-        Pump(200);
-        EXPECT_EQ(got, "");
-        if (purge) {
-            server.Send("new\r\n");
-            EXPECT_TRUE(WaitUntil([&] { return got == "new\r\n"; })) << got;
+        bool onOwner = true, hungUp = false, hangUpAfterBytes = false;
+        const auto owner = std::this_thread::get_id();
+        transport.SetReceiveHandler([&](char* bytes, uint32_t size) {
+            onOwner = onOwner && std::this_thread::get_id() == owner && bytes[size] == '\0';
+            got.append(bytes, size);
+        });
+        transport.SetHangUpHandler([&] {
+            onOwner = onOwner && std::this_thread::get_id() == owner;
+            hungUp = true;
+            hangUpAfterBytes = got == std::string("-12\r\n\0+3\r\n\xff", 11);
+        });
+        const int threadsBefore = commtest::CountThreads();
+        const bool rfc2217 = std::string(scheme) == "rfc2217";
+        bool agreed = !rfc2217;
+        // The server answers from inside the open's wait, which runs this thread's loop.
+        if (rfc2217)
+            QTimer::singleShot(0, [&] { agreed = server.Accept() && server.AgreeLine(); });
+        ASSERT_FALSE(transport.Open(server.Name(scheme)).has_value());
+        ASSERT_TRUE(agreed);
+        if (!rfc2217) {
+            ASSERT_TRUE(server.Accept());
         }
+        EXPECT_TRUE(WaitUntil([&] { return commtest::CountThreads() <= threadsBefore; }))
+            << "the worker still runs";
+        // Nothing is read while this thread runs no loop.
+        server.Send(rfc2217 ? std::string("-12\r\n\0+3\r\n\xff\xff", 12)
+                            : std::string("-12\r\n\0+3\r\n\xff", 11));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(got, "");
+        transport.Write("d\r", 2);
+        EXPECT_TRUE(server.WaitFor("d\r"));
+        server.CloseConnection();
+        ASSERT_TRUE(WaitUntil([&] { return hungUp; }));
+        EXPECT_TRUE(onOwner);
+        EXPECT_TRUE(hangUpAfterBytes) << got;
+        // A connection that ended is readable for good: it is no longer watched.
+        Pump(100);
+        transport.Close();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -222,6 +223,28 @@ TEST(NetPortTelnet, APurgeDropsWhatArrivedBeforeItLocallyAndAtTheServer) {
     }
     EXPECT_TRUE(server.WaitFor(Sub({12, 1})));
     port.Close();
+}
+
+// A server that floods requests and reads none of the answers: the port gives up on it as on
+// a dead link instead of keeping answers without end.
+TEST(NetPortTelnet, AServerThatNeverReadsItsAnswersIsAHangUp) {
+    TFakeServer server;
+    TNetPort port;
+    TNetPortEvents events(port);
+    ASSERT_TRUE(OpenAgreed(port, server, events));
+    std::string flood;
+    for (int i = 0; i < 100000; ++i)
+        flood += std::string{I, char(251), char(200 + i % 2)};
+    // Up to 90 MB of requests, until the port hangs up; none of its answers is read here. The
+    // sends block once the port reads no more: closing it ends them.
+    std::thread flooding([&] {
+        for (int i = 0; i < 300 && events.HangUps() == 0; ++i)
+            server.Send(flood);
+    });
+    EXPECT_TRUE(WaitUntil([&] { return events.HangUps() == 1; }, 20000));
+    EXPECT_TRUE(port.HungUp());
+    port.Close();
+    flooding.join();
 }
 
 } // namespace
