@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "alarm/Alarms.h"
 #include "app/About.h"
 #include "app/Globals.h"
 #include "app/MainMenu.h"
@@ -159,6 +160,19 @@ void TMainForm::CreateDialogs() {
                                     ChgDataToV(s.FLowerLimit, s.FDistance, s.FOperationMode)};
             },
             SettingsFilePath()});
+    Alarms = std::make_unique<TAlarms>(
+        this, Readings(),
+        TAlarmSources{[&session]() -> std::optional<TSensorSettings> {
+                          if (!session.SettingsRead())
+                              return std::nullopt;
+                          return session.Settings();
+                      },
+                      [&session] { return session.Polling().DisplayForm() != 0; },
+                      [&session] {
+                          return QString::fromStdString(
+                              ShownPortName(session.Connection().PortName()));
+                      },
+                      SettingsFilePath()});
     FntSetDlg = new TFntSetDlg(this);
     ColSetDlg = new TColSetDlg(this);
     FntSetDlg->PollingTimer = &session.PollingTimer();
@@ -264,6 +278,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         Recording->Finish();
     if (Trend)
         Trend->Close();
+    if (Alarms)
+        Alarms->Close();
     event->accept();
     emit Closed();
 }
@@ -294,6 +310,12 @@ void TMainForm::Close1Click() {
 }
 void TMainForm::Trend1Click() {
     Trend->Show();
+}
+void TMainForm::Alarms1Click() {
+    Alarms->ShowList();
+}
+void TMainForm::AlarmSetup1Click() {
+    Alarms->ShowSetup();
 }
 
 // A setup requested while another one runs is ignored (SetupGate).

@@ -29,6 +29,7 @@ class TColSetDlg;
 class TMeasurementLog;
 class TRecordingMenu;
 class TTrend;
+class TAlarms;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -62,6 +63,8 @@ public:
     void RecordFile1Click();             // Log → Record to file...
     void StopRecording1Click();          // Log → Stop recording
     void Trend1Click();                  // Log → Trend
+    void Alarms1Click();     // Log → Alarms...: the list of this session's limit alarms
+    void AlarmSetup1Click(); // Setup → Alarms...: the alarms' settings
 
     // The sensor on its port: what the dialogs, the log and the recording reach.
     TSensorSession& Session() { return *FSession; }
@@ -111,10 +114,10 @@ private:
 
     // The menu, by designer names (also the object names): Q1 Exit; N1 Execute with N2
     // Calibration and R1 Reset; L1 Log with N3 Start, N8 Stop, N10 Clear, N9 a separator,
-    // Save1, Close1, RecordFile1, StopRecording1 and Trend1; S1 Setup with N5 Communication,
-    // NetworkPort1 Network port, N6 Monitor, Show2 Display, N4 a separator and N7 Clear
-    // Hold-data; N12 the hidden Design
-    // menu with N11 Color and C1 Character; Help1 Help.
+    // Save1, Close1, RecordFile1, StopRecording1, Alarms1 and Trend1; S1 Setup with N5
+    // Communication, NetworkPort1 Network port, N6 Monitor, Show2 Display, N4 a separator, N7
+    // Clear Hold-data and AlarmSetup1 Alarms; N12 the hidden Design menu with N11 Color and C1
+    // Character; Help1 Help.
     QAction* Q1;
     QMenu *N1, *L1, *S1, *N12;
     QAction *N2, *R1;
@@ -125,6 +128,7 @@ private:
     QAction* Help1;
     QAction *RecordFile1, *StopRecording1;
     QAction* Trend1;
+    QAction *Alarms1, *AlarmSetup1;
 
     // One setup at a time: Communication, Monitor and Display setup.
     TSetupGate SetupGate;
@@ -138,6 +142,7 @@ private:
     std::unique_ptr<TMeasurementLog> Log;
     std::unique_ptr<TRecordingMenu> Recording;
     std::unique_ptr<TTrend> Trend;
+    std::unique_ptr<TAlarms> Alarms;
 
     QString RecordingCaption;  // " – recording NAME.csv" while a recording runs
     QString ConnectionCaption; // " – ttyUSB0 disconnected" while the port is lost

@@ -46,6 +46,8 @@ void BuildMainMenu(TMainForm& f) {
     f.StopRecording1 =
         Item(f, f.L1, QStringLiteral("Stop recording"), &TMainForm::StopRecording1Click, {}, false);
     f.L1->addSeparator();
+    f.Alarms1 = Item(f, f.L1, QStringLiteral("Alarms..."), &TMainForm::Alarms1Click);
+    f.L1->addSeparator();
     f.Trend1 = Item(f, f.L1, QStringLiteral("Trend"), &TMainForm::Trend1Click,
                     QKeySequence(Qt::CTRL | Qt::Key_T));
 
@@ -60,6 +62,8 @@ void BuildMainMenu(TMainForm& f) {
                    QKeySequence(Qt::CTRL | Qt::Key_D));
     f.N4 = f.S1->addSeparator();
     f.N7 = Item(f, f.S1, QStringLiteral("Clear Hold-data"), &TMainForm::N7Click);
+    f.S1->addSeparator();
+    f.AlarmSetup1 = Item(f, f.S1, QStringLiteral("Alarms..."), &TMainForm::AlarmSetup1Click);
 
     // Kept hidden, with no handlers: nothing in the program shows the appearance dialogs.
     f.N12 = bar->addMenu(QStringLiteral("&Design"));
@@ -89,8 +93,11 @@ void BuildMainMenu(TMainForm& f) {
         {f.RecordFile1, "RecordFile1"},
         {f.StopRecording1, "StopRecording1"},
         {f.Trend1, "Trend1"},
+        {f.Alarms1, "Alarms1"},
+        {f.AlarmSetup1, "AlarmSetup1"},
         {f.S1, "S1"},
         {f.N5, "N5"},
+        {f.NetworkPort1, "NetworkPort1"},
         {f.N6, "N6"},
         {f.Show2, "Show2"},
         {f.N4, "N4"},

@@ -29,12 +29,22 @@ QString TCGauge::ValueText() const {
 bool TCGauge::Fill(int value) {
     value = std::clamp(value, FMin, FMax);
     const int before = PercentDone();
+    const int rowsBefore = FilledRows();
     FProgress = value;
     if (PercentDone() == before)
         return false;
-    ++FRepaints;
-    update();
+    // Only the rows that change colour.
+    const int rows = FilledRows();
+    if (rows != rowsBefore) {
+        ++FRepaints;
+        const int low = std::min(rows, rowsBefore), high = std::max(rows, rowsBefore);
+        update(QRect(0, height() - high, width(), high - low));
+    }
     return true;
+}
+
+int TCGauge::FilledRows() const {
+    return height() * PercentDone() / 100;
 }
 
 void TCGauge::SetNoValue(int value) {
@@ -62,7 +72,7 @@ void TCGauge::SetProgress(int value) {
 void TCGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), FBack);
-    const int filled = height() * PercentDone() / 100;
+    const int filled = FilledRows();
     if (filled > 0)
         p.fillRect(QRect(0, height() - filled, width(), filled), FFore);
 }

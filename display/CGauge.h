@@ -13,7 +13,8 @@ public:
     int MinValue() const { return FMin; }
     int MaxValue() const { return FMax; }
     int Progress() const { return FProgress; }
-    // Clamped to the range; repaints only when the whole percentage changes.
+    // Clamped to the range; repaints only when the whole percentage changes, and then only the
+    // rows that change colour.
     void SetProgress(int value);
     int PercentDone() const;
     // The fill as screen readers say it: "45 %", or "no reading" after SetNoValue.
@@ -26,12 +27,15 @@ public:
     QColor ForeColor() const { return FFore; }
     QColor BackColor() const { return FBack; }
     int RepaintCount() const { return FRepaints; }
+    // The rows in the fill colour, from the bottom.
+    int FilledRows() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    // Sets the progress, clamped; repaints and answers true when the whole percentage changed.
+    // Sets the progress, clamped; answers true when the whole percentage changed, and repaints
+    // the rows that change colour.
     bool Fill(int value);
 
     int FMin, FMax, FProgress;

@@ -34,6 +34,10 @@ QFrame* MakeBlock(QWidget* parent, QRect place, QColor color) {
 }
 
 void SetFill(QWidget* w, QColor color) {
+    // A lamp is given its colour at every reading: a palette set anew costs more than the rest
+    // of the reading's display.
+    if (w->testAttribute(Qt::WA_SetPalette) && w->palette().color(QPalette::Window) == color)
+        return;
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, color);
     w->setPalette(pal);
@@ -104,6 +108,8 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     Panel8 = MakePanel(Panel3, QRect(36, 10, 281, 59), QFrame::Panel | QFrame::Sunken);
     Label1 = new QLabel(QStringLiteral("0V"), Panel8);
     Label1->setGeometry(1, 1, 268, 57);
+    // Its size stays: a new text then asks no parent to lay out again, at every reading.
+    Label1->setFixedSize(Label1->size());
     Label1->setAlignment(Right);
     Label1->setFont(ArialBold(59));
     Label1->setAutoFillBackground(true);

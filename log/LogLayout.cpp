@@ -13,14 +13,14 @@ void TLogLayout::SetFont(const QFont& font) {
     if (font == FFont && font.resolveMask() == FFont.resolveMask())
         return;
     FFont = font;
-    FLayouts.clear();
+    Clear();
 }
 
 void TLogLayout::SetWidth(qreal width) {
     if (width == FWidth)
         return;
     FWidth = width;
-    FLayouts.clear();
+    Clear();
 }
 
 void TLogLayout::Changed(qint64 line, bool onlyThatLine) {
@@ -31,6 +31,11 @@ void TLogLayout::Changed(qint64 line, bool onlyThatLine) {
 }
 
 std::shared_ptr<QTextLayout> TLogLayout::Of(qint64 line) {
+    if (FText.LineStart(line) == FText.LineEnd(line)) {
+        if (!FEmpty)
+            FEmpty = Build(line, {});
+        return FEmpty;
+    }
     auto found = FLayouts.find(line);
     if (found != FLayouts.end())
         return found->second;

@@ -29,10 +29,13 @@ public:
     // The text changed from line on; when only that line changed, the lines behind it keep
     // their layouts.
     void Changed(qint64 line, bool onlyThatLine);
-    void Clear() { FLayouts.clear(); }
+    void Clear() {
+        FLayouts.clear();
+        FEmpty.reset();
+    }
 
     // The line laid out in rows of the width, its first row at y 0. Shared, so that a layout
-    // in use outlives its place in the cache.
+    // in use outlives its place in the cache; every empty line shares one.
     std::shared_ptr<QTextLayout> Of(qint64 line);
     // The line with composing text in it, laid out afresh (the cached layout without one).
     std::shared_ptr<QTextLayout> WithPreedit(qint64 line, const TPreedit& preedit);
@@ -48,4 +51,7 @@ private:
     QFont FFont;
     qreal FWidth = 100;
     std::map<qint64, std::shared_ptr<QTextLayout>> FLayouts;
+    // An empty line: the one a log's text ends with, behind its last break, laid out once
+    // instead of at every logged line.
+    std::shared_ptr<QTextLayout> FEmpty;
 };

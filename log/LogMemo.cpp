@@ -1,6 +1,7 @@
 #include "log/LogMemo.h"
 
 #include "log/LogMemoAccessible.h"
+#include "log/LogScrollBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,8 @@ TLogMemo::TLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    FBar = new TLogScrollBar(this);
+    setVerticalScrollBar(FBar);
     verticalScrollBar()->setSingleStep(1);
     FLayout.SetFont(font());
     UpdateScrollRange();
@@ -33,7 +36,7 @@ TLogMemo::TLogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 
 // --- the text ------------------------------------------------------------------------------
 
-void TLogMemo::Edit(qint64 pos, qint64 count, const QString& given, bool typed) {
+qint64 TLogMemo::Edit(qint64 pos, qint64 count, const QString& given, bool typed) {
     const QString text = TLogText::PlainBreaks(given);
     const qint64 line = FText.LineOf(pos);
     const qint64 lines = FText.LineCount();
@@ -51,14 +54,19 @@ void TLogMemo::Edit(qint64 pos, qint64 count, const QString& given, bool typed) 
     FGoalX = -1;
     UpdateScrollRange();
     RestartBlink();
-    viewport()->update();
     LogMemoTextChanged(this, heard, text);
     emit textChanged();
+    return line;
 }
 
 void TLogMemo::AppendLine(const QString& text) {
-    Edit(FText.Size(), 0, text, false);
-    SetTop(FMaxTop, FEndOffset);
+    const TShown before = Shown(FText.LineCount() - 1);
+    // The bar shows the new range with the value at its end, not the old value on the way.
+    FBar->BeginChanges();
+    const qint64 line = Edit(FText.Size(), 0, text, false);
+    PlaceTop(FMaxTop, FEndOffset);
+    FBar->EndChanges();
+    RepaintChange(before, line);
 }
 
 void TLogMemo::ClearText() {
@@ -79,6 +87,7 @@ void TLogMemo::insertPlainText(const QString& text) {
     const qint64 start = std::min(FCaret, FAnchor);
     Edit(start, std::abs(FCaret - FAnchor), text, true);
     EnsureCaretVisible();
+    viewport()->update();
 }
 
 void TLogMemo::DeleteSelection() {
@@ -129,6 +138,7 @@ void TLogMemo::ApplyUndoEdit(const std::optional<TTextEdit>& edit) {
         return;
     Edit(edit->pos, edit->count, edit->text, false);
     EnsureCaretVisible();
+    viewport()->update();
 }
 
 void TLogMemo::UndoTyping() {
@@ -161,20 +171,38 @@ void TLogMemo::UpdateScrollRange() {
         FTopLine = FMaxTop;
         FTopOffset = FEndOffset;
     }
-    QScrollBar* bar = verticalScrollBar();
+    // Only what changed is set, and shown as one change.
+    FBar->BeginChanges();
     FScrolling = true;
-    bar->setRange(0, int(std::min<qint64>(FMaxTop, INT_MAX)));
-    bar->setPageStep(std::max(1, int(Available() / QFontMetricsF(font()).lineSpacing())));
-    bar->setValue(int(std::min<qint64>(FTopLine, INT_MAX)));
+    const int maximum = int(std::min<qint64>(FMaxTop, INT_MAX));
+    if (FBar->minimum() != 0 || FBar->maximum() != maximum)
+        FBar->setRange(0, maximum);
+    const int page = std::max(1, int(Available() / QFontMetricsF(font()).lineSpacing()));
+    if (FBar->pageStep() != page)
+        FBar->setPageStep(page);
+    SetBarValue();
     FScrolling = false;
+    FBar->EndChanges();
+}
+
+void TLogMemo::SetBarValue() {
+    const int value = int(std::min<qint64>(FTopLine, INT_MAX));
+    if (FBar->value() == value)
+        return;
+    const bool scrolling = FScrolling;
+    FScrolling = true;
+    FBar->setValue(value);
+    FScrolling = scrolling;
+}
+
+void TLogMemo::PlaceTop(qint64 line, qreal offset) {
+    FTopLine = std::clamp<qint64>(line, 0, FMaxTop);
+    FTopOffset = FTopLine == FMaxTop ? std::min(offset, FEndOffset) : std::max<qreal>(offset, 0);
+    SetBarValue();
 }
 
 void TLogMemo::SetTop(qint64 line, qreal offset) {
-    FTopLine = std::clamp<qint64>(line, 0, FMaxTop);
-    FTopOffset = FTopLine == FMaxTop ? std::min(offset, FEndOffset) : std::max<qreal>(offset, 0);
-    FScrolling = true;
-    verticalScrollBar()->setValue(int(std::min<qint64>(FTopLine, INT_MAX)));
-    FScrolling = false;
+    PlaceTop(line, offset);
     viewport()->update();
 }
 
@@ -255,19 +283,28 @@ std::shared_ptr<QTextLayout> TLogMemo::ShownLayout(qint64 line, int* caretCol) {
     return FLayout.WithPreedit(line, preedit);
 }
 
-void TLogMemo::paintEvent(QPaintEvent*) {
+void TLogMemo::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const qint64 selStart = std::min(FCaret, FAnchor), selEnd = std::max(FCaret, FAnchor);
     QTextCharFormat selected;
-    selected.setBackground(palette().brush(QPalette::Highlight));
-    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    if (selStart < selEnd) {
+        selected.setBackground(palette().brush(QPalette::Highlight));
+        selected.setForeground(palette().brush(QPalette::HighlightedText));
+    }
     const bool caretOn = hasFocus() && FCaretShown && !HasSelection();
+    // Only the lines in the part to paint.
+    const QRect dirty = event->rect();
 
     qreal y = Margin - FTopOffset;
-    for (qint64 line = FTopLine; line < FText.LineCount() && y < viewport()->height(); ++line) {
+    for (qint64 line = FTopLine; line < FText.LineCount() && y <= dirty.bottom(); ++line) {
         int caretCol = -1;
         const std::shared_ptr<QTextLayout> layout = ShownLayout(line, &caretCol);
+        const qreal height = TLogLayout::HeightOf(*layout);
+        if (y + height <= dirty.top()) {
+            y += height;
+            continue;
+        }
         const qint64 start = FText.LineStart(line), end = FText.LineEnd(line);
         QList<QTextLayout::FormatRange> selections;
         if (selStart < selEnd && selStart <= end && selEnd > start) {
@@ -278,7 +315,7 @@ void TLogMemo::paintEvent(QPaintEvent*) {
         layout->draw(&painter, origin, selections);
         if (caretOn && caretCol >= 0)
             layout->drawCursor(&painter, origin, caretCol, 1);
-        y += TLogLayout::HeightOf(*layout);
+        y += height;
     }
 }
 

@@ -10,9 +10,11 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <optional>
 
 class QMenu;
 class QTextLayout;
+class TLogScrollBar;
 
 class TLogMemo : public QAbstractScrollArea {
     Q_OBJECT
@@ -76,8 +78,9 @@ protected:
 private:
     friend class TLogMemoAccessible; // reads the layout and scrolls as painting does
 
-    // Changes the text and everything that follows from it; typed edits become undo steps.
-    void Edit(qint64 pos, qint64 count, const QString& text, bool typed);
+    // Changes the text and everything that follows from it but the painting; typed edits
+    // become undo steps. Returns the first line changed.
+    qint64 Edit(qint64 pos, qint64 count, const QString& text, bool typed);
     void DeleteSelection();
     void ApplyUndoEdit(const std::optional<TTextEdit>& edit);
     QMenu* ContextMenu();
@@ -95,12 +98,32 @@ private:
     // whole lines, its maximum being the top line when the text's end is at the bottom.
     qreal Available() const;
     void SetTop(qint64 line, qreal offset);
+    // SetTop without the repaint.
+    void PlaceTop(qint64 line, qreal offset);
+    // The scroll bar's value to the top line, when it is not that already.
+    void SetBarValue();
     // The top line and offset that put the bottom of a line's row at the view's bottom.
     std::pair<qint64, qreal> TopForBottom(qint64 line, qreal rowBottom);
     void UpdateScrollRange();
     // Lays the text out afresh for the widget's font and width.
     void Relayout();
     void EnsureCaretVisible();
+
+    // Painting only what a change altered (LogMemoRepaint.cpp): the view as it was before a
+    // change from line changed on (the caret's place only when it stands above that line) ...
+    struct TShown {
+        qint64 topLine;
+        qreal topOffset;
+        QRect caret;
+        bool plain; // no selection and nothing being composed: the caret alone marks the text
+    };
+    TShown Shown(qint64 changed);
+    // ... how many pixels the view has moved down the text since, when that is a whole number
+    // measured over lines the change left alone ...
+    std::optional<int> ScrolledBy(const TShown& before, qint64 changed);
+    // ... and the repaint: the unchanged lines moved, the changed line and those below it
+    // painted, or the whole view where that cannot be.
+    void RepaintChange(const TShown& before, qint64 changed);
     void RestartBlink();
     // One step of a selection held beyond the view: a line further, the view with it.
     void AutoScroll();
@@ -110,6 +133,7 @@ private:
     // caretCol is the caret's place in that layout, -1 on other lines.
     std::shared_ptr<QTextLayout> ShownLayout(qint64 line, int* caretCol);
 
+    TLogScrollBar* FBar = nullptr; // the vertical scroll bar, owned by the widget
     TLogText FText;
     TLogLayout FLayout{FText};
     TTypedTextUndo FUndo;

@@ -10,19 +10,21 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QScreen>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
 namespace {
 
-// The local time of day in the user's long time format.
-QString TimeOfDayText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const TimeFormat format = TimeFormatFromLocale("");
-    return QString::fromStdString(
-        FormatTimeText(format, local.tm_hour, local.tm_min, local.tm_sec));
+// The environment that chooses the user's time format.
+std::string TimeLocaleKey() {
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(name);
+        key += value ? value : "";
+        key += '\n';
+    }
+    return key;
 }
 
 void SetEnabled(QAction* action, bool enabled) {
@@ -68,6 +70,21 @@ TLogForm* TMeasurementLog::Form() const {
 
 void TMeasurementLog::TakeReading(const TReading& reading) {
     FShownText = reading.text;
+}
+
+QString TMeasurementLog::TimeOfDayText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // The format is read from the locale again only when the environment names another one:
+    // reading it costs more than the rest of a line.
+    std::string key = TimeLocaleKey();
+    if (!FTimeFormat || key != FTimeLocaleKey) {
+        FTimeFormat = TimeFormatFromLocale("");
+        FTimeLocaleKey = std::move(key);
+    }
+    return QString::fromStdString(
+        FormatTimeText(*FTimeFormat, local.tm_hour, local.tm_min, local.tm_sec));
 }
 
 void TMeasurementLog::LogTick() {

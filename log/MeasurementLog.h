@@ -5,9 +5,12 @@
 #include "log/LogForm.h"
 
 #include "platform/Reading.h"
+#include "platform/TimeText.h"
 
 #include <QPointer>
 #include <QString>
+#include <optional>
+#include <string>
 
 class QAction;
 class QFileDialog;
@@ -45,6 +48,8 @@ public:
     bool HasUnsavedText() const;
 
 private:
+    // The local time of day in the user's long time format.
+    QString TimeOfDayText();
     void WindowCloseQuery(bool& canClose);
     void PlaceBesideMainWindow();
     QFileDialog* SaveDialog();
@@ -62,4 +67,7 @@ private:
     // The text changed since it was last saved (or since the start).
     bool FChangedSinceSave = false;
     bool FOuterSizeApplied = false;
+    // The user's time format, and the environment it was read under.
+    std::optional<TimeFormat> FTimeFormat;
+    std::string FTimeLocaleKey;
 };

@@ -24,9 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the programs link come from dpkg-shlibdeps; it cannot see what Qt loads at run
 # time (the platform plugins, the SVG icon plugin) nor the font the reading is drawn in.
-# libudev1 and libsystemd0 are named as well, so that the package states them whatever
-# dpkg-shlibdeps finds.
+# libudev1, libsystemd0 and libmosquitto1 are named as well, so that the package states them
+# whatever dpkg-shlibdeps finds, and so are the alarms' Qt D-Bus and libcanberra.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-liberation, libqt6svg6, qt6-qpa-plugins, libudev1, libsystemd0")
+    "fonts-liberation, libqt6svg6, qt6-qpa-plugins, libudev1, libsystemd0, libmosquitto1, libqt6dbus6, libcanberra0")
 include(CPack)

@@ -216,12 +216,8 @@ bool HasLineBreak(const std::string& s) {
 
 TIniFile::TIniFile(std::string path) : FPath(std::move(path)) {}
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key,
-                                 const std::string& defaultValue) const {
-    std::string bytes;
-    int err = 0;
-    if (ReadCapped(FPath, false, bytes, err) != TRead::Whole)
-        return defaultValue;
+std::string IniValue(std::string_view bytes, const std::string& section, const std::string& key,
+                     const std::string& defaultValue) {
     bool inSection = false, found = false;
     std::string_view value;
     ForEachLine(AfterBom(bytes), [&](std::string_view text, std::string_view) {
@@ -240,6 +236,15 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     if (!found || value.size() > MaxValueBytes)
         return defaultValue;
     return std::string(value);
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+    std::string bytes;
+    int err = 0;
+    if (ReadCapped(FPath, false, bytes, err) != TRead::Whole)
+        return defaultValue;
+    return IniValue(bytes, section, key, defaultValue);
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,

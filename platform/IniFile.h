@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TIniFile {
 public:
@@ -35,3 +36,7 @@ public:
 private:
     std::string FPath;
 };
+
+// The value of a key in a settings file's bytes, by the rules of TIniFile::ReadString.
+std::string IniValue(std::string_view bytes, const std::string& section, const std::string& key,
+                     const std::string& defaultValue);

@@ -9,15 +9,17 @@
 #include <cstdlib>
 
 const char* const RecorderHelpText = R"(Usage: qyxrec --port NAME --out FILE|- [options]
+       qyxrec --port NAME --mqtt URL [--out FILE|-] [options]
 
 Records the QY Sensor's readings without a window: opens FILE, then the port (19200 baud,
 8N1, no flow control), reads the sensor's settings, sets the output interval when asked,
 switches the sensor's data output on and appends every reading to FILE as it arrives, one line
-each. SIGINT or SIGTERM (Ctrl+C) ends the recording: the sensor's data output is put back as it
-was and the file is complete. A port that goes away (an adapter unplugged) gets one row with the
-state "no connection"; it is opened again when it is back, as the window does, and the
-recording goes on. The port is opened exclusively: a window using it and qyxrec keep each other
-out. No display is needed and no instance slot is taken.
+each, and with --mqtt publishes each to an MQTT broker as well (or instead). SIGINT or SIGTERM
+(Ctrl+C) ends the recording: the sensor's data output is put back as it was and the file is
+complete. A port that goes away (an adapter unplugged) gets one row with the state "no
+connection"; it is opened again when it is back, as the window does, and the recording goes
+on. The port is opened exclusively: a window using it and qyxrec keep each other out. No
+display is needed and no instance slot is taken.
 
 Options:
   --port NAME        the sensor's port: COM1, ttyUSB0, /dev/ttyS0 or another device path,
@@ -45,9 +47,31 @@ Options:
   --help             this text
   --version          the version
 
+MQTT (readings as JSON on PREFIX/reading, QoS 1; retained PREFIX/status "online", "lost",
+"offline" and the broker's last will "offline"; retained PREFIX/settings after each settings
+pass). Readings wait in a spool on disk until the broker has acknowledged them, also across a
+restart, and go to it in order, oldest first. A --config file may hold these too:
+  --mqtt URL                 mqtt://HOST[:PORT] (1883) or mqtts://HOST[:PORT] (8883, TLS)
+  --mqtt-topic PREFIX        default qyx/HOSTNAME/PORT (characters other than A-Z a-z 0-9 . _ -
+                             of the names become _)
+  --mqtt-client-id ID        default qyxrec-HOSTNAME-PORT, the same at every start
+  --mqtt-user NAME           the user name to log in with
+  --mqtt-password-file FILE  its password: the file's first line; refused when the file can be
+                             read by its group or others (never a password on a command line)
+  --mqtt-cafile FILE         the CA certificates to check the broker by (default: the system's)
+  --mqtt-cert FILE           a client certificate, with --mqtt-key FILE, its private key
+  --mqtt-key FILE
+  --mqtt-spool DIR           the spool (default: mqtt-spool/CLIENT-ID in $STATE_DIRECTORY, else
+                             in $XDG_STATE_HOME/qyx-control or ~/.local/state/qyx-control)
+  --mqtt-spool-max SIZE      its bound, e.g. 64M (default 256M, at least 16K); when full, the
+                             oldest readings are dropped and counted on PREFIX/status
+
 Exit status: 0 after a signal or the end of --duration, 1 when the port, the sensor or the
-output fails, no program reads the named pipe within --duration or, with --exit-on-loss, the
-port goes away (one line on standard error says why), 2 for a bad command line.
+output fails, no program reads the named pipe within --duration, the broker refuses the user,
+the password or the TLS certificates before it has accepted this run once, or, with
+--exit-on-loss, the port goes away (one line on standard error says why), 2 for a bad command
+line. A broker that cannot be reached is no failure: it is tried again after 1 s, doubling to
+30 s.
 )";
 
 namespace {
@@ -100,12 +124,18 @@ namespace {
 bool TakesValue(const std::string& option) {
     return option == "--port" || option == "--out" || option == "--duration" ||
            option == "--interval" || option == "--format" || option == "--config" ||
-           option == "--config-if-present";
+           option == "--config-if-present" || IsMqttOption(option);
 }
 
 // One option with its value (empty for a switch).
 void Apply(TRecorderOptions& o, const std::string& a, const std::string& v) {
-    if (a == "--service") {
+    if (IsMqttOption(a)) {
+        try {
+            SetMqttOption(o.mqtt, a, v);
+        } catch (const TMqttOptionError& e) {
+            throw TUsageError(e.what());
+        }
+    } else if (a == "--service") {
         o.service = true;
     } else if (a == "--exit-on-loss") {
         o.exitOnLoss = true;
@@ -192,7 +222,12 @@ TRecorderOptions ParseRecorderOptions(const std::vector<std::string>& args) {
     }
     if (o.port.empty())
         throw TUsageError("--port is missing (see qyxrec --help)");
-    if (o.out.empty())
-        throw TUsageError("--out is missing (see qyxrec --help)");
+    try {
+        CheckMqttOptions(o.mqtt);
+    } catch (const TMqttOptionError& e) {
+        throw TUsageError(e.what());
+    }
+    if (o.out.empty() && !o.mqtt.Enabled())
+        throw TUsageError("--out is missing, and no --mqtt either (see qyxrec --help)");
     return o;
 }

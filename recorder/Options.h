@@ -1,6 +1,8 @@
 // qyxrec's command line: what to record from, where to, how long and how often.
 #pragma once
 
+#include "mqtt/MqttOptions.h"
+
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -10,14 +12,15 @@
 enum class TOutputFormat { Csv, Jsonl };
 
 struct TRecorderOptions {
-    std::string port;                                  // as the window's settings file names it
-    std::string out;                                   // a file, or "-" for standard output
+    std::string port; // as the window's settings file names it
+    std::string out;  // a file, or "-" for standard output; empty: none (with --mqtt)
     std::optional<std::chrono::milliseconds> duration; // none: until a signal
     std::optional<int> intervalMs;                     // none: the sensor's interval stays
     TOutputFormat format = TOutputFormat::Csv;
     bool truncate = false;   // the output starts afresh instead of being appended to
     bool service = false;    // run unattended: SIGHUP reopens the output, failed writes retry
     bool exitOnLoss = false; // a lost port ends the run (status 1) instead of being waited for
+    TMqttOptions mqtt;       // the broker, when there is one
     bool help = false;
     bool version = false;
 };

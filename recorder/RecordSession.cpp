@@ -3,11 +3,12 @@
 #include "connection/LoopNetPort.h"
 #include "connection/PortNames.h"
 #include "connection/PortTransport.h"
+#include "mqtt/MqttPublisher.h"
 #include "platform/LoopSerialPort.h"
 #include "platform/MessageLoop.h"
 #include "platform/Timer.h"
 #include "recorder/ConsoleLog.h"
-#include "recorder/JsonlFormat.h"
+#include "recording/JsonlFormat.h"
 #include "sensor/PollingCycle.h"
 #include "sensor/SensorLink.h"
 #include "session/SensorSession.h"
@@ -38,12 +39,14 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     output.path = FOptions.out;
     output.truncate = FOptions.truncate;
     output.service = FOptions.service;
-    FOutput = std::make_unique<TRecordOutput>(
-        output, std::move(format),
-        [](TPriority priority, const std::string& text) { ConsoleLine(priority, text); });
+    if (!FOptions.out.empty()) {
+        FOutput = std::make_unique<TRecordOutput>(
+            output, std::move(format),
+            [](TPriority priority, const std::string& text) { ConsoleLine(priority, text); });
+        FOutput->SetMayWait([this] { return MayWaitForReader(); });
+    }
     FOutputTimer = new TTimer(this, 1000, false);
     FOutputTimer->OnTimer = [this] { OutputTick(); };
-    FOutput->SetMayWait([this] { return MayWaitForReader(); });
     FReaderTimer = new QTimer(this);
     FReaderTimer->setInterval(ReaderRetryMs);
     connect(FReaderTimer, &QTimer::timeout, this, [this] { TryOutput(); });
@@ -75,6 +78,11 @@ TRecordSession::TRecordSession(TRecorderOptions options,
         // From the loop, not inside the watch's own signal: the settings pass waits.
         QTimer::singleShot(0, this, [this] { Tick(); });
     });
+    // The spool first: a reading in the file is in the spool too, whenever the run is killed.
+    FSession->Readings().Listen([this](const TReading& r) {
+        if (FMqtt)
+            FMqtt->TakeReading(r);
+    });
     FSession->Readings().Listen([this](const TReading& r) { TakeReading(r); });
 }
 
@@ -84,6 +92,8 @@ TRecordSession::~TRecordSession() {
 }
 
 void TRecordSession::Start() {
+    if (!OpenBroker())
+        return;
     TryOutput();
     if (!FReaderTimer->isActive())
         return;
@@ -103,9 +113,29 @@ bool TRecordSession::MayWaitForReader() const {
            std::chrono::steady_clock::now() < FDeadline;
 }
 
+bool TRecordSession::OpenBroker() {
+    if (!FOptions.mqtt.Enabled())
+        return true;
+    try {
+        FMqtt = std::make_unique<TMqttPublisher>(
+            MakeMqttSetup(FOptions.mqtt, FOptions.port),
+            [](TMqttNote note, const std::string& line) {
+                ConsoleLine(note == TMqttNote::Info ? TPriority::Info : TPriority::Warning, line);
+            });
+    } catch (const std::runtime_error& e) {
+        Stop(1, e.what());
+        return false;
+    }
+    FMqtt->OnRefused = [this](const std::string& message) { Stop(1, message); };
+    FMqtt->Start();
+    return true;
+}
+
 void TRecordSession::TryOutput() {
     if (FStopping)
         return;
+    if (!FOutput)
+        return StartRecording();
     std::string message;
     switch (FOutput->OpenTarget(&message)) {
     case TOutputTarget::TState::NoReader:
@@ -152,6 +182,8 @@ void TRecordSession::StartRecording() {
 }
 
 bool TRecordSession::BeginOutput() {
+    if (!FOutput)
+        return true;
     // Emptied only now that the port is open: a port that fails leaves an old file as it was.
     std::string message;
     const bool begun = FOutput->Begin(&message);
@@ -172,6 +204,9 @@ bool TRecordSession::BringUp(bool atStart) {
     // The reading passes read data lines only while the settings say output is on.
     FSession->Settings().FDataOutput = 1;
     FTicking = true;
+    // After every settings pass that got through, the first and each after a reopen.
+    if (FMqtt)
+        FMqtt->SettingsRead(FSession->Settings());
     FSession->PollingTimer().SetEnabled(true);
     return true;
 }
@@ -250,6 +285,8 @@ void TRecordSession::ReportNoReply() {
 }
 
 void TRecordSession::TakeReading(const TReading& reading) {
+    if (!FOutput)
+        return;
     std::string message;
     if (FOutput->Take(reading, &message))
         return OutputChanged();
@@ -261,6 +298,8 @@ void TRecordSession::TakeReading(const TReading& reading) {
 }
 
 void TRecordSession::OutputTick() {
+    if (!FOutput)
+        return;
     std::string message;
     if (!FOutput->Tick(&message))
         return Stop(1, message);
@@ -268,13 +307,15 @@ void TRecordSession::OutputTick() {
 }
 
 void TRecordSession::ReopenOutput() {
-    if (FStopping)
+    if (FStopping || !FOutput)
         return;
     FOutput->Reopen();
     OutputChanged();
 }
 
 void TRecordSession::OutputChanged() {
+    if (!FOutput)
+        return;
     FOutputTimer->SetEnabled(FOutput->WantsTicks() && !FStopping);
     // What `systemctl status` shows: the rows now and then, a failure at once.
     const bool failing = FOutput->Failing();
@@ -297,6 +338,8 @@ void TRecordSession::ConnectionChanged(TConnectionState state) {
     // The session has written the loss's row already. Nothing more comes until the port is
     // back, and what the sensor's data output is now nobody can tell.
     FTicking = false;
+    if (FMqtt)
+        FMqtt->PortLost();
     if (FOptions.exitOnLoss) {
         FDataOutputNow = FDataOutputFound; // nobody left to tell otherwise
         Stop(1, "the connection to " + PortName() + " was lost");
@@ -336,10 +379,12 @@ void TRecordSession::Finish() {
         SendDataOutput(FDataOutputFound);
     }
     std::string message;
-    if (!FOutput->Close(&message) && FStatus == 0) {
+    if (FOutput && !FOutput->Close(&message) && FStatus == 0) {
         FStatus = 1;
         FMessage = message;
     }
     FSession->Close();
+    if (FMqtt)
+        FMqtt->Close();
     FFinished(FStatus, FMessage);
 }

@@ -20,6 +20,7 @@
 #include <string>
 
 class QTimer;
+class TMqttPublisher;
 class TSensorSession;
 class TTimer;
 enum class TConnectionState;
@@ -55,6 +56,7 @@ private:
     bool SetInterval();
     void SendDataOutput(int16_t on);
     bool BeginOutput();
+    bool OpenBroker();
     void TakeReading(const TReading& reading);
     void OutputTick();
     void OutputChanged();
@@ -72,8 +74,9 @@ private:
     std::function<bool()> FSignalPending;
     // When --duration ends the run (the wait for a pipe's reader, then the recording).
     std::chrono::steady_clock::time_point FDeadline = std::chrono::steady_clock::time_point::max();
-    std::unique_ptr<TRecordOutput> FOutput;
-    TTimer* FOutputTimer; // runs while the output has to look once a second
+    std::unique_ptr<TRecordOutput> FOutput; // none with --mqtt and no --out
+    std::unique_ptr<TMqttPublisher> FMqtt;  // with --mqtt
+    TTimer* FOutputTimer;                   // runs while the output has to look once a second
     TServiceNotify FNotify;
     QTimer* FReaderTimer; // tries a named pipe without a reader again
 

@@ -15,7 +15,18 @@ TTrend::~TTrend() {
 }
 
 void TTrend::Take(const TReading& reading) {
-    FRing.Push(reading);
+    // Judged against the limits in force now, in the unit they come in: the same order as in
+    // data units, since volts grow with the data.
+    TLimitJudgement judged = TLimitJudgement::Unknown;
+    if (reading.state == TReadingState::Value && FSources.unit && FSources.limits) {
+        if (const std::optional<TTrendLimits> l = FSources.limits()) {
+            const int32_t v = FSources.unit() == TTrendUnit::Raw ? reading.raw : reading.volts;
+            judged =
+                v > l->upper || v < l->lower ? TLimitJudgement::Beyond : TLimitJudgement::Within;
+        }
+    }
+    FRing.Push(reading, judged);
+    FStats.Take();
     if (FWindow && FWindow->isVisible() && !FWindow->Plot->Paused())
         FWindow->Plot->ReadingArrived();
 }
@@ -23,6 +34,7 @@ void TTrend::Take(const TReading& reading) {
 void TTrend::Show() {
     if (!FWindow) {
         FWindow = new TTrendWindow(FRing, FMain);
+        FWindow->SetStats(&FStats);
         FWindow->Plot->Unit = FSources.unit;
         FWindow->Plot->Limits = FSources.limits;
         FWindow->SettingsFile = FSources.settingsFile;

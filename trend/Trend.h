@@ -4,6 +4,7 @@
 
 #include "trend/TrendPlot.h"
 #include "trend/TrendRing.h"
+#include "trend/TrendStats.h"
 #include "trend/TrendWindow.h"
 
 #include <QPointer>
@@ -37,6 +38,7 @@ public:
     void Close();
 
     const TTrendRing& Ring() const { return FRing; }
+    const TTrendStats& Stats() const { return FStats; }
     TTrendWindow* Window() const { return FWindow; }
 
 private:
@@ -45,5 +47,6 @@ private:
     QPointer<QWidget> FMain;
     TTrendSources FSources;
     TTrendRing FRing;
+    TTrendStats FStats{FRing};
     QPointer<TTrendWindow> FWindow;
 };

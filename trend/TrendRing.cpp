@@ -6,9 +6,15 @@ int64_t ToMs(TReading::Clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-TTrendRing::TTrendRing(size_t capacity) : FCapacity(std::max<size_t>(capacity, 1)) {}
+TTrendRing::TTrendRing(size_t capacity) : FCapacity(std::max<size_t>(capacity, 1)) {
+    // Taken whole at once: the pages are the system's until a point is written to them, and the
+    // ring never copies itself into a block twice the size, leaving the old one behind as a hole.
+    FPoints.reserve(FCapacity);
+}
 
-void TTrendRing::Push(const TReading& reading) {
+static_assert(sizeof(TTrendPoint) == 24, "a point fills its 24 bytes, no more");
+
+void TTrendRing::Push(const TReading& reading, TLimitJudgement judged) {
     TTrendPoint p;
     p.ms = ToMs(reading.time);
     p.volts = reading.volts;
@@ -16,6 +22,7 @@ void TTrendRing::Push(const TReading& reading) {
     p.shown = reading.shown;
     p.state = uint8_t(reading.state);
     p.context = ContextOf(reading);
+    p.judged = judged;
     ++FPushed;
     if (FPoints.size() < FCapacity) {
         FPoints.push_back(p);
@@ -67,13 +74,12 @@ TReading TTrendRing::ReadingAt(size_t i) const {
 
 uint32_t TTrendRing::ContextOf(const TReading& reading) {
     // The texts a sensor can show are few (one per value and unit), so the table stays small.
-    const QString key = reading.text + QChar(0) + QString::number(reading.distance) + QChar(0) +
-                        QString::number(reading.mode);
-    const auto found = FContextIndex.constFind(key);
+    const TContext context{reading.text, reading.distance, reading.mode};
+    const auto found = FContextIndex.constFind(context);
     if (found != FContextIndex.constEnd())
         return found.value();
     const auto index = uint32_t(FContexts.size());
-    FContexts.push_back({reading.text, reading.distance, reading.mode});
-    FContextIndex.insert(key, index);
+    FContexts.push_back(context);
+    FContextIndex.insert(context, index);
     return index;
 }

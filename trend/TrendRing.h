@@ -13,6 +13,9 @@
 
 enum class TTrendUnit { Volts, Raw };
 
+// A value against the sensor's limits in force when it was read.
+enum class TLimitJudgement : uint8_t { Unknown, Within, Beyond };
+
 // One reading in 24 bytes: the text, distance and mode change rarely and are shared.
 struct TTrendPoint {
     int64_t ms = 0; // reading time, milliseconds since the epoch
@@ -21,6 +24,7 @@ struct TTrendPoint {
     int16_t raw = 0;
     int16_t shown = 0;
     uint8_t state = 0; // TReadingState
+    TLimitJudgement judged = TLimitJudgement::Unknown;
 
     bool IsValue() const { return state == uint8_t(TReadingState::Value); }
     int32_t Value(TTrendUnit unit) const { return unit == TTrendUnit::Volts ? volts : raw; }
@@ -31,7 +35,7 @@ public:
     static constexpr size_t DefaultCapacity = 1000000;
     explicit TTrendRing(size_t capacity = DefaultCapacity);
 
-    void Push(const TReading& reading);
+    void Push(const TReading& reading, TLimitJudgement judged = TLimitJudgement::Unknown);
     void Clear();
 
     size_t Size() const { return FPoints.size(); }
@@ -48,12 +52,21 @@ public:
     std::pair<const TTrendPoint*, size_t> Stretch(size_t i) const;
     // The point as the reading it was made from.
     TReading ReadingAt(size_t i) const;
+    // The distinct texts (with distance and mode) the points refer to: one for each the sensor
+    // has shown, so this stops growing once every one has been seen.
+    size_t Contexts() const { return FContexts.size(); }
 
 private:
     struct TContext {
         QString text;
         int16_t distance;
         int16_t mode;
+        bool operator==(const TContext& o) const {
+            return distance == o.distance && mode == o.mode && text == o.text;
+        }
+        friend size_t qHash(const TContext& c, size_t seed = 0) {
+            return qHashMulti(seed, c.text, c.distance, c.mode);
+        }
     };
     uint32_t ContextOf(const TReading& reading);
 
@@ -62,7 +75,9 @@ private:
     uint64_t FPushed = 0;
     std::vector<TTrendPoint> FPoints;
     std::vector<TContext> FContexts;
-    QHash<QString, uint32_t> FContextIndex;
+    // Keyed by the contexts themselves, whose texts are shared with FContexts: a new reading
+    // looks its context up without making a text of its own.
+    QHash<TContext, uint32_t> FContextIndex;
 };
 
 int64_t ToMs(TReading::Clock::time_point time);

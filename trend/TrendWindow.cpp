@@ -6,6 +6,7 @@
 #include "platform/WindowPlace.h"
 #include "recording/RecordFormat.h"
 #include "trend/TrendCsv.h"
+#include "trend/TrendStatsPanel.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -94,6 +96,7 @@ TTrendWindow::TTrendWindow(const TTrendRing& ring, QWidget* mainWindow)
     auto* body = new QHBoxLayout;
     body->addWidget(Plot, 1);
     body->addLayout(side);
+    FBody = body;
     auto* all = new QVBoxLayout(this);
     all->addLayout(bar);
     all->addLayout(body, 1);
@@ -136,6 +139,8 @@ int TTrendWindow::SpanSeconds() const {
 
 void TTrendWindow::RefreshTexts() {
     const TTrendPlotData d = Plot->Data();
+    if (StatsPanel)
+        StatsPanel->Refresh(d.view, d.unit);
     int32_t lo = 0, hi = 0;
     if (ValueRange(d.columns, lo, hi)) {
         MinText->setText(ValueText(lo, d.unit));
@@ -153,6 +158,24 @@ void TTrendWindow::RefreshTexts() {
     const TTrendPoint& p = FRing.At(end - 1);
     CurrentText->setText(p.IsValue() ? ValueText(p.Value(d.unit), d.unit)
                                      : StateText(TReadingState(p.state)));
+}
+
+void TTrendWindow::SetStats(TTrendStats* stats) {
+    if (StatsPanel || !stats)
+        return;
+    StatsPanel = new TTrendStatsPanel(*stats, this);
+    // Scrolled where the window is made smaller than the figures: the window keeps the sizes
+    // it had before there were any, and the plot its share.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("TrendStatsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(StatsPanel);
+    scroll->setMinimumSize(40, 40);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    FBody->addWidget(scroll);
+    connect(StatsPanel, &TTrendStatsPanel::Cleared, this, &TTrendWindow::RefreshTexts);
+    RefreshTexts();
 }
 
 void TTrendWindow::ExportPng(const std::string& path) const {

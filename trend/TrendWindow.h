@@ -12,6 +12,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class TRecordFormat;
+class TTrendStats;
+class TTrendStatsPanel;
 
 class TTrendWindow : public QWidget {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
     QComboBox* SpanBox;
     QPushButton *PauseBtn, *ResetBtn, *PngBtn, *CsvBtn;
     QLabel *CurrentText, *MinText, *MaxText;
+    TTrendStatsPanel* StatsPanel = nullptr; // beside the plot once SetStats has given figures
+
+    // The statistics to show beside the plot (Clear statistics clears them).
+    void SetStats(TTrendStats* stats);
 
     // Time windows offered, in seconds; 0 is everything kept.
     static const std::vector<int>& Spans();
@@ -51,4 +57,5 @@ private:
 
     const TTrendRing& FRing;
     std::unique_ptr<TRecordFormat> FCsv;
+    class QHBoxLayout* FBody = nullptr;
 };

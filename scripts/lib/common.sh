@@ -5,15 +5,21 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${QYX_BUILD_DIR:-$ROOT/build}"
 # What the program needs to build and to run (scripts/run, scripts/package) ...
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-                libgl-dev libudev-dev libsystemd-dev)
-RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1 libsystemd0)
+                libgl-dev libudev-dev libsystemd-dev libmosquitto-dev)
+RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1 libsystemd0 libmosquitto1)
+# The limit alarms: Qt D-Bus (in qt6-base-dev) for the desktop's notifications, libcanberra for
+# their sound.
+BUILD_PACKAGES+=(libcanberra-dev)
+RUNTIME_PACKAGES+=(libqt6dbus6 libcanberra0)
 # ... and what only the tests need (the locales for the multibyte tests, Python for the
 # recorder's tests, which read its output with Python's csv and json modules, Qt's platform
-# headers to switch accessibility on where no screen reader does it, and an X server, a session
-# bus, the AT-SPI bus and pyatspi to read the window as a screen reader does, and ser2net, the
-# serial device server the network port tests put in front of the simulator).
+# headers to switch accessibility on where no screen reader does it, an X server, a session
+# bus, the AT-SPI bus and pyatspi to read the window as a screen reader does, a Mosquitto
+# broker with its clients and openssl for the certificates of the recorder's MQTT tests, and
+# ser2net, the serial device server the network port tests put in front of the simulator).
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest locales-all python3 qt6-base-private-dev
-               xvfb dbus-daemon at-spi2-core python3-pyatspi ser2net)
+               xvfb dbus-daemon at-spi2-core python3-pyatspi mosquitto mosquitto-clients openssl
+               ser2net)
 # The udev daemon, which the device monitor's test starts where it may (root, writable sysfs).
 TEST_PACKAGES+=(udev)
 PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")

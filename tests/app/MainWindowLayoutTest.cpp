@@ -85,13 +85,14 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
     QStringList log;
     for (QAction* a : Parts(f).L1->actions())
         log << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(log, QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
-                                "Record to file...", "Stop recording", "-", "Trend"}));
+    EXPECT_EQ(log,
+              QStringList({"Start", "Stop", "Clear", "-", "&Save", "&Close", "-",
+                           "Record to file...", "Stop recording", "-", "Alarms...", "-", "Trend"}));
     QStringList setup;
     for (QAction* a : Parts(f).S1->actions())
         setup << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(setup, QStringList({"Communication setup", "Network port...", "Monitor setup",
-                                  "Display setup", "-", "Clear Hold-data"}));
+                                  "Display setup", "-", "Clear Hold-data", "-", "Alarms..."}));
 }
 
 TEST_F(MainWindowLayoutTest, DisplayElementsAtStart) {
@@ -174,14 +175,23 @@ TEST_F(MainWindowLayoutTest, TheDesignerNamesAreTheObjectNames) {
         QObject* part;
         const char* name;
     } named[] = {
-        {d.Label1, &d, "Label1"},        {d.CGauge1, &d, "CGauge1"},
-        {d.CGauge2, &d, "CGauge2"},      {d.LmpPnlH, &d, "LmpPnlH"},
-        {d.LmpPnlL, &d, "LmpPnlL"},      {d.GroupBox3, &d, "GroupBox3"},
-        {d.Panel5, &d, "Panel5"},        {d.Image2, &d, "Image2"},
-        {Parts(f).N5, menu, "N5"},       {Parts(f).N6, menu, "N6"},
-        {Parts(f).Show2, menu, "Show2"}, {Parts(f).N12, menu, "N12"},
-        {Parts(f).Q1, menu, "Q1"},       {Parts(f).Trend1, menu, "Trend1"},
+        {d.Label1, &d, "Label1"},
+        {d.CGauge1, &d, "CGauge1"},
+        {d.CGauge2, &d, "CGauge2"},
+        {d.LmpPnlH, &d, "LmpPnlH"},
+        {d.LmpPnlL, &d, "LmpPnlL"},
+        {d.GroupBox3, &d, "GroupBox3"},
+        {d.Panel5, &d, "Panel5"},
+        {d.Image2, &d, "Image2"},
+        {Parts(f).N5, menu, "N5"},
+        {Parts(f).N6, menu, "N6"},
+        {Parts(f).Show2, menu, "Show2"},
+        {Parts(f).N12, menu, "N12"},
+        {Parts(f).Q1, menu, "Q1"},
+        {Parts(f).Trend1, menu, "Trend1"},
         {Parts(f).Help1, menu, "Help1"},
+        {Parts(f).Alarms1, menu, "Alarms1"},
+        {Parts(f).AlarmSetup1, menu, "AlarmSetup1"},
     };
     for (const auto& n : named) {
         EXPECT_EQ(n.object->objectName(), QLatin1String(n.name));

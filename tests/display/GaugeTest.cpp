@@ -1,7 +1,9 @@
 // The bar gauge: clamping, the whole-percentage fill, the colours, repainting only when the
-// percentage changes, and what it tells assistive technology about "no reading".
+// percentage changes (and then only the rows that change), and what it tells assistive
+// technology about "no reading".
 #include "display/CGauge.h"
 #include "tests/support/AccessibilityListening.h"
+#include "tests/support/ShownPixels.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -99,5 +101,20 @@ TEST(GaugeTest, TellsWhenNoReadingStandsBehindItsFillAndWhenOneDoesAgain) {
     EXPECT_TRUE(g.ShowsReading());
     g.SetProgress(4); // the same fill: nothing to tell
     EXPECT_EQ(Told(g).size(), 2u);
+}
+
+TEST(GaugeTest, WhatTheWindowShowsAfterEachChangeIsTheGaugePaintedWhole) {
+    // Only the rows that change colour are repainted, rising and falling, by a little and by a
+    // lot, and back to empty.
+    TCGauge g(nullptr, 0, 550, QColor(0xFF, 0x18, 0x06), Qt::white);
+    g.resize(29, 112);
+    g.show();
+    ASSERT_EQ(StalePixels(&g), 0) << "when shown";
+    for (const int value : {275, 280, 281, 550, 10, 600, 300, 299, 0, -5, 549}) {
+        g.SetProgress(value);
+        ASSERT_EQ(StalePixels(&g), 0) << "after " << value;
+    }
+    g.SetNoValue(0);
+    EXPECT_EQ(StalePixels(&g), 0) << "after no value";
 }
 } // namespace

@@ -2,9 +2,9 @@
 // to what a file holds, files named by the time of their rows, and in service mode a file that
 // cannot be written while rows keep coming.
 #include "recorder/RecordOutput.h"
-#include "recorder/JsonlFormat.h"
 #include "recorder/Options.h"
 #include "recorder/OutputPath.h"
+#include "recording/JsonlFormat.h"
 
 #include <cstdlib>
 #include <ctime>

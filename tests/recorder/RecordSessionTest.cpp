@@ -19,16 +19,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Runs the event loop until done() holds (looked at every 5 ms, also from inside the waits the
+// run makes) or timeoutMs passes.
 bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    bool held = false;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done()) {
+            held = true;
+            loop.quit();
+        }
+    });
+    check.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return held || done();
 }
 
 std::string ReadAll(const std::string& path) {

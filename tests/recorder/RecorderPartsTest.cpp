@@ -1,7 +1,7 @@
 // The recorder's command line and its JSON lines, checked without a sensor: the durations it
 // accepts, and lines that a JSON reader (Qt's own) reads back to the same fields.
-#include "recorder/JsonlFormat.h"
 #include "recorder/Options.h"
+#include "recording/JsonlFormat.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,6 +62,34 @@ TEST(RecorderOptions, EveryIntervalTheSensorHasAndNoOther) {
         EXPECT_THROW(ParseRecorderOptions({"--port", "p", "--out", "-", "--interval", ms}),
                      TUsageError)
             << ms;
+}
+
+TEST(RecorderOptions, BrokerWithOrWithoutAFile) {
+    const TRecorderOptions o = ParseRecorderOptions(
+        {"--port", "ttyUSB0", "--mqtt", "mqtts://broker:8884", "--mqtt-user", "rec",
+         "--mqtt-password-file", "/etc/qyx-control/mqtt.pw", "--mqtt-spool-max", "64M"});
+    EXPECT_TRUE(o.out.empty());
+    EXPECT_EQ(o.mqtt.url, "mqtts://broker:8884");
+    EXPECT_EQ(o.mqtt.user, "rec");
+    EXPECT_EQ(o.mqtt.passwordFile, "/etc/qyx-control/mqtt.pw");
+    EXPECT_EQ(o.mqtt.spoolBytes, 64u << 20);
+    const TRecorderOptions both =
+        ParseRecorderOptions({"--port", "p", "--out", "a.csv", "--mqtt", "mqtt://b"});
+    EXPECT_EQ(both.out, "a.csv");
+    EXPECT_TRUE(both.mqtt.Enabled());
+    EXPECT_FALSE(ParseRecorderOptions({"--port", "p", "--out", "-"}).mqtt.Enabled());
+}
+
+TEST(RecorderOptions, BrokerOptionsRefusedAsCommandLineErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--port", "p"},
+        {"--port", "p", "--mqtt", "ftp://b"},
+        {"--port", "p", "--out", "-", "--mqtt-user", "u"},
+        {"--port", "p", "--mqtt", "mqtt://b", "--mqtt-password", "secret"},
+        {"--port", "p", "--mqtt", "mqtt://b", "--mqtt-key", "/k"},
+        {"--port", "p", "--mqtt"}};
+    for (const auto& args : cases)
+        EXPECT_THROW(ParseRecorderOptions(args), TUsageError) << args.back();
 }
 
 class JsonlLine : public ::testing::Test {

@@ -34,10 +34,11 @@ struct TMainFormParts {
           N10(f.N10), N9(f.N9), Save1(f.Save1), Close1(f.Close1), N5(f.N5), N6(f.N6),
           Show2(f.Show2), N4(f.N4), N7(f.N7), N11(f.N11), C1(f.C1), Help1(f.Help1),
           RecordFile1(f.RecordFile1), StopRecording1(f.StopRecording1), Trend1(f.Trend1),
-          NetworkPort1(f.NetworkPort1), SetupGate(f.SetupGate), SetupDlg(f.SetupDlg),
-          NetPortDlg(f.NetPortDlg), MsetupDlg(f.MsetupDlg), HsetupDlg(f.HsetupDlg),
-          FntSetDlg(f.FntSetDlg), ColSetDlg(f.ColSetDlg), Log(f.Log.get()),
-          Recording(f.Recording.get()), Trend(f.Trend.get()) {}
+          Alarms1(f.Alarms1), AlarmSetup1(f.AlarmSetup1), NetworkPort1(f.NetworkPort1),
+          SetupGate(f.SetupGate), SetupDlg(f.SetupDlg), NetPortDlg(f.NetPortDlg),
+          MsetupDlg(f.MsetupDlg), HsetupDlg(f.HsetupDlg), FntSetDlg(f.FntSetDlg),
+          ColSetDlg(f.ColSetDlg), Log(f.Log.get()), Recording(f.Recording.get()),
+          Trend(f.Trend.get()), Alarms(f.Alarms.get()) {}
 
     // The window's log timer and the session's polling, countdown and hand-off timers.
     TTimer *Timer1, *Timer2, *Timer3, *Timer4;
@@ -57,6 +58,7 @@ struct TMainFormParts {
     QAction *N11, *C1;
     QAction* Help1;
     QAction *RecordFile1, *StopRecording1, *Trend1;
+    QAction *Alarms1, *AlarmSetup1;
     QAction* NetworkPort1;
     TSetupGate& SetupGate;
     TSetupDlg* SetupDlg;
@@ -68,6 +70,7 @@ struct TMainFormParts {
     TMeasurementLog* Log;
     TRecordingMenu* Recording;
     TTrend* Trend;
+    TAlarms* Alarms;
 };
 
 inline TMainFormParts Parts(TMainForm& form) {

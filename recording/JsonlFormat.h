@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// The reading's fields as a JSON object's members, without the braces:
+// "time":"...","raw":12,"volts":120,"text":"120V","state":"value","distance":10,"mode":0
+std::string JsonReadingFields(const TReading& reading);
+
 class TJsonlFormat : public TRecordFormat {
 public:
     // No header: every line stands alone.

@@ -1,4 +1,4 @@
-#include "recorder/JsonlFormat.h"
+#include "recording/JsonlFormat.h"
 
 #include <cstdio>
 
@@ -27,9 +27,9 @@ std::string JsonString(std::string_view text) {
     return out;
 }
 
-std::string TJsonlFormat::Line(const TReading& r) const {
+std::string JsonReadingFields(const TReading& r) {
     // The CSV's empty volts field is null here; numbers stay integers.
-    std::string line = "{\"time\":" + JsonString(IsoLocalTime(r.time));
+    std::string line = "\"time\":" + JsonString(IsoLocalTime(r.time));
     line += ",\"raw\":" + std::to_string(r.raw);
     line += ",\"volts\":";
     line += r.state == TReadingState::Value ? std::to_string(r.volts) : std::string("null");
@@ -38,6 +38,9 @@ std::string TJsonlFormat::Line(const TReading& r) const {
     line += ",\"state\":" + JsonString(StateName(r.state));
     line += ",\"distance\":" + std::to_string(r.distance);
     line += ",\"mode\":" + std::to_string(r.mode);
-    line += "}\n";
     return line;
+}
+
+std::string TJsonlFormat::Line(const TReading& r) const {
+    return "{" + JsonReadingFields(r) + "}\n";
 }

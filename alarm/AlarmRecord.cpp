@@ -1,0 +1,48 @@
+#include "alarm/AlarmRecord.h"
+
+#include "recording/RecordFormat.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <chrono>
+
+namespace {
+std::string Iso(int64_t ms) {
+    return IsoLocalTime(TReading::Clock::time_point(std::chrono::milliseconds(ms)));
+}
+} // namespace
+
+QString LimitName(TAlarmLimit limit) {
+    return limit == TAlarmLimit::Upper ? QStringLiteral("Upper") : QStringLiteral("Lower");
+}
+
+QString AlarmTimeText(int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString AlarmsText(const std::vector<TAlarmRecord>& records) {
+    QString text = QStringLiteral("Start\tEnd\tLimit\tLimit value\tExtreme\tExtreme at\tPort\n");
+    for (const TAlarmRecord& r : records) {
+        const QStringList fields{AlarmTimeText(r.startMs),
+                                 r.endMs ? AlarmTimeText(*r.endMs) : QStringLiteral("running"),
+                                 LimitName(r.limit),
+                                 r.LimitText(),
+                                 r.ExtremeText(),
+                                 AlarmTimeText(r.extremeMs),
+                                 r.port};
+        text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+std::string AlarmsCsv(const std::vector<TAlarmRecord>& records) {
+    std::string csv = "start,end,limit,limit_value,extreme,extreme_time,unit,port\n";
+    for (const TAlarmRecord& r : records) {
+        csv += Iso(r.startMs) + ',' + (r.endMs ? Iso(*r.endMs) : std::string()) + ',' +
+               (r.limit == TAlarmLimit::Upper ? "upper" : "lower") + ',' +
+               std::to_string(r.limitValue) + ',' + std::to_string(r.extremeValue) + ',' +
+               Iso(r.extremeMs) + ',' + CsvField(r.unit.toStdString()) + ',' +
+               CsvField(r.port.toStdString()) + '\n';
+    }
+    return csv;
+}
