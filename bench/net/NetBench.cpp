@@ -28,6 +28,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -154,27 +155,49 @@ struct TBenchWindow {
     }
 };
 
-// qyxrec recording port for seconds; its CPU seconds (user and system), or -1.
+// Nanoseconds the threads of a process have run so far (the scheduler's own count).
+long long RunNanoseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return -1;
+    long long sum = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
+        long long ns = 0;
+        if (in >> ns)
+            sum += ns;
+    }
+    ::closedir(dir);
+    return sum;
+}
+
+// qyxrec recording port: its CPU seconds over seconds of steady recording (from 5 s after its
+// start, so that its start-up is not counted), or -1.
 double RecorderCpu(const std::string& port, int seconds) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        const std::string duration = std::to_string(seconds) + "s";
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
         ::execl(QYXREC_PATH, QYXREC_PATH, "--port", port.c_str(), "--out", "/dev/null",
-                "--duration", duration.c_str(), "--interval", "100", static_cast<char*>(nullptr));
+                "--interval", "100", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // Its loop waits on the port: the event loop here keeps the simulator's peers alive.
+    RunFor(5000);
+    const long long before = RunNanoseconds(pid);
+    RunFor(seconds * 1000);
+    const long long after = RunNanoseconds(pid);
+    ::kill(pid, SIGTERM);
     int status = 0;
-    rusage use{};
-    while (::wait4(pid, &status, WNOHANG, &use) == 0)
+    while (::waitpid(pid, &status, WNOHANG) == 0)
         RunFor(50);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (before < 0 || after < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "qyxrec on %s ended with status %d\n", port.c_str(), status);
         return -1;
     }
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    return double(after - before) / 1e9;
 }
 
 void PrintLatency(const char* what, const Percentiles& p) {
@@ -285,10 +308,16 @@ int main(int argc, char** argv) {
         sim.OnDataLine = nullptr;
     }
 
-    std::printf("qyxrec on the local pty, then over RFC 2217, %d s each ...\n", seconds);
+    std::printf("qyxrec on the local pty, then over RFC 2217, twice %d s each ...\n", seconds / 2);
     std::fflush(stdout);
-    const double recLocal = RecorderCpu(sim.SlavePath(), seconds);
-    const double recRemote = RecorderCpu(server.Name(0), seconds);
+    // Twice each way, in turn, the smaller of each pair counted: the machine's own noise only
+    // ever adds.
+    const double local1 = RecorderCpu(sim.SlavePath(), seconds / 2);
+    const double remote1 = RecorderCpu(server.Name(0), seconds / 2);
+    const double local2 = RecorderCpu(sim.SlavePath(), seconds / 2);
+    const double remote2 = RecorderCpu(server.Name(0), seconds / 2);
+    const double recLocal = std::min(local1, local2) * 2;
+    const double recRemote = std::min(remote1, remote2) * 2;
     server.Stop();
 
     std::printf("\nreading -> label latency at the 100 ms interval:\n");
