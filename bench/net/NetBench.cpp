@@ -5,8 +5,10 @@
 //    as it comes and with its character delay off (by default it holds what the device sent
 //    for the time of two characters, at least 1 ms, to fill its packets);
 //  - CPU: this process while the window reads each way (the simulator runs in this process in
-//    both; its own share, measured alone, is also taken off), and qyxrec's recording each way;
-//  - return: from ser2net listening again after a stop to the first reading on the label.
+//    both; its own share, measured alone, is also taken off), and two qyxrec recording side by
+//    side, one on a local pty, one over RFC 2217;
+//  - return: from ser2net listening again after a stop to the first reading on the label, and
+//    to the first reading in qyxrec's file.
 //
 //   bench_network [seconds] [returns]   (defaults 60 and 5)
 #include "app/Globals.h"
@@ -31,6 +33,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -94,6 +97,7 @@ double SimulatorCpu(int seconds) {
 struct TBenchWindow {
     std::mutex Lock;
     std::map<std::string, Clock::time_point> SentAt;
+    std::map<std::string, Clock::time_point> ShownEarly; // shown before the line was noted
     qysim::Simulator& Sim;
     std::unique_ptr<TMainForm> Form;
     std::vector<double> Latency;
@@ -116,19 +120,33 @@ struct TBenchWindow {
     }
     void Note(const std::string& line, Clock::time_point t) {
         const long v = std::strtol(line.c_str(), nullptr, 10);
+        const std::string text = std::to_string(v * 10) + "V";
         std::lock_guard<std::mutex> g(Lock);
-        SentAt[std::to_string(v * 10) + "V"] = t;
+        // The label may show a line before the simulator's thread runs again after writing it.
+        auto early = ShownEarly.find(text);
+        if (early == ShownEarly.end()) {
+            SentAt[text] = t;
+            return;
+        }
+        Matched(early->second, t);
+        ShownEarly.erase(early);
     }
     void Shown(const QString& text) {
         const auto now = Clock::now();
         std::lock_guard<std::mutex> g(Lock);
         auto it = SentAt.find(text.toStdString());
-        if (it == SentAt.end())
+        if (it == SentAt.end()) {
+            ShownEarly[text.toStdString()] = now;
             return;
-        LastShown = now;
-        if (Measuring)
-            Latency.push_back(std::chrono::duration<double, std::milli>(now - it->second).count());
+        }
+        Matched(now, it->second);
         SentAt.erase(it);
+    }
+    // Under Lock.
+    void Matched(Clock::time_point shown, Clock::time_point sent) {
+        LastShown = shown;
+        if (Measuring)
+            Latency.push_back(std::chrono::duration<double, std::milli>(shown - sent).count());
     }
     bool WaitFirstReading(int ms) {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -174,30 +192,41 @@ long long RunNanoseconds(pid_t pid) {
     return sum;
 }
 
-// qyxrec recording port: its CPU seconds over seconds of steady recording (from 5 s after its
-// start, so that its start-up is not counted), or -1.
-double RecorderCpu(const std::string& port, int seconds) {
+// qyxrec recording port into out, its stderr to /dev/null.
+pid_t StartRecorder(const std::string& port, const std::string& out) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 2);
-        ::execl(QYXREC_PATH, QYXREC_PATH, "--port", port.c_str(), "--out", "/dev/null",
+        ::execl(QYXREC_PATH, QYXREC_PATH, "--port", port.c_str(), "--out", out.c_str(),
                 "--interval", "100", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    RunFor(5000);
-    const long long before = RunNanoseconds(pid);
-    RunFor(seconds * 1000);
-    const long long after = RunNanoseconds(pid);
+    return pid;
+}
+
+// Ends it (SIGTERM); true when it ended with status 0.
+bool StopRecorder(pid_t pid, const char* what) {
     ::kill(pid, SIGTERM);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0)
         RunFor(50);
-    if (before < 0 || after < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "qyxrec on %s ended with status %d\n", port.c_str(), status);
-        return -1;
-    }
-    return double(after - before) / 1e9;
+    const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!clean)
+        std::fprintf(stderr, "qyxrec %s ended with status %d\n", what, status);
+    return clean;
+}
+
+// The bytes of path from offset on.
+std::string ReadFrom(const std::string& path, std::streamoff offset) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(offset);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::streamoff FileSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? std::streamoff(in.tellg()) : 0;
 }
 
 void PrintLatency(const char* what, const Percentiles& p) {
@@ -308,16 +337,62 @@ int main(int argc, char** argv) {
         sim.OnDataLine = nullptr;
     }
 
-    std::printf("qyxrec on the local pty, then over RFC 2217, twice %d s each ...\n", seconds / 2);
+    std::printf("qyxrec on a local pty and over RFC 2217, side by side for %d s ...\n", seconds);
     std::fflush(stdout);
-    // Twice each way, in turn, the smaller of each pair counted: the machine's own noise only
-    // ever adds.
-    const double local1 = RecorderCpu(sim.SlavePath(), seconds / 2);
-    const double remote1 = RecorderCpu(server.Name(0), seconds / 2);
-    const double local2 = RecorderCpu(sim.SlavePath(), seconds / 2);
-    const double remote2 = RecorderCpu(server.Name(0), seconds / 2);
-    const double recLocal = std::min(local1, local2) * 2;
-    const double recRemote = std::min(remote1, remote2) * 2;
+    // Side by side, each on a simulator of its own, so the machine's load weighs on both alike.
+    qysim::Simulator localSim(SimOptions());
+    localSim.SetReadings(DistinctReadings());
+    localSim.Start();
+    // Both into a file, as a recording goes (the file's sync once a second included).
+    const std::string localOut = dir.toStdString() + "/local.csv";
+    const std::string remoteOut = dir.toStdString() + "/remote.csv";
+    std::remove(localOut.c_str());
+    std::remove(remoteOut.c_str());
+    const pid_t localRec = StartRecorder(localSim.SlavePath(), localOut);
+    const pid_t remoteRec = StartRecorder(server.Name(0), remoteOut);
+    RunFor(5000); // their start-up is not counted
+    const long long localBefore = RunNanoseconds(localRec);
+    const long long remoteBefore = RunNanoseconds(remoteRec);
+    RunFor(seconds * 1000);
+    const double recLocal = double(RunNanoseconds(localRec) - localBefore) / 1e9;
+    const double recRemote = double(RunNanoseconds(remoteRec) - remoteBefore) / 1e9;
+    const bool recordersRan = StopRecorder(localRec, "on the local pty") && localBefore >= 0;
+
+    std::printf("ser2net stopped and started again under qyxrec, %d times ...\n", returns);
+    std::fflush(stdout);
+    std::vector<double> recBackMs;
+    for (int i = 0; i < returns; ++i) {
+        server.Stop();
+        // Its row of the lost connection.
+        const auto lostBy = Clock::now() + std::chrono::seconds(20);
+        std::streamoff from = 0;
+        while (Clock::now() < lostBy) {
+            const std::string tail = ReadFrom(remoteOut, from);
+            const auto at = tail.find(",no connection,");
+            if (at != std::string::npos) {
+                from += std::streamoff(tail.find('\n', at) + 1);
+                break;
+            }
+            RunFor(10);
+        }
+        RunFor(1000 + 370 * i);
+        if (!server.Start(&why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
+        const auto back = Clock::now();
+        from = std::max(from, FileSize(remoteOut));
+        double ms = -1;
+        while (Clock::now() - back < std::chrono::seconds(15)) {
+            if (ReadFrom(remoteOut, from).find(",value,") != std::string::npos) {
+                ms = std::chrono::duration<double, std::milli>(Clock::now() - back).count();
+                break;
+            }
+            RunFor(5);
+        }
+        recBackMs.push_back(ms);
+    }
+    const bool remoteRan = StopRecorder(remoteRec, "over RFC 2217") && remoteBefore >= 0;
     server.Stop();
 
     std::printf("\nreading -> label latency at the 100 ms interval:\n");
@@ -339,9 +414,9 @@ int main(int argc, char** argv) {
     std::printf("  window alone (simulator's share taken off): local %6.3f %%, RFC 2217 "
                 "%6.3f %%, ratio %.2f (target: at most 1.2)\n",
                 100 * localOwn / seconds, 100 * remoteOwn / seconds, remoteOwn / localOwn);
-    if (recLocal > 0 && recRemote > 0)
-        std::printf("  qyxrec: local %6.3f %%, RFC 2217 %6.3f %%, ratio %.2f (target: at most "
-                    "1.2)\n",
+    if (recordersRan && remoteRan)
+        std::printf("  qyxrec, side by side: local %6.3f %%, RFC 2217 %6.3f %%, ratio %.2f "
+                    "(target: at most 1.2)\n",
                     100 * recLocal / seconds, 100 * recRemote / seconds, recRemote / recLocal);
     std::printf("\nfrom ser2net listening again to the first reading on the label:\n ");
     for (double ms : backMs)
@@ -350,5 +425,10 @@ int main(int argc, char** argv) {
     std::printf("\n  median %.0f ms, max %.0f ms (target: under 3000 ms; the re-try runs every "
                 "2000 ms)\n",
                 b.median, b.max);
+    std::printf("from ser2net listening again to qyxrec's first reading in its file:\n ");
+    for (double ms : recBackMs)
+        std::printf(" %.0f ms", ms);
+    const Percentiles r = Summarise(recBackMs);
+    std::printf("\n  median %.0f ms, max %.0f ms (target: under 3000 ms)\n", r.median, r.max);
     return 0;
 }
