@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <netdb.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +117,8 @@ TEST(NetWindow, StartsOverEitherFormReadsTheSettingsAndTheMonitorSetupWrites) {
         EXPECT_TRUE(WaitUntil([&] { return w.Label() == "3690V"; })) << w.Label().toStdString();
         EXPECT_TRUE(w.Boxes().Boxes.empty());
         EXPECT_FALSE(f.windowTitle().contains("disconnected"));
+        // The program only connects: nothing in this process listens (ser2net is another).
+        EXPECT_EQ(nettest::ListeningSockets(::getpid()), 0);
     }
 }
 

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -67,6 +69,41 @@ bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+int ListeningSockets(pid_t pid) {
+    // The inodes of every listening TCP socket of the system (state 0A)...
+    std::set<std::string> listening;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string field[10];
+            for (std::string& f : field)
+                fields >> f;
+            if (field[3] == "0A")
+                listening.insert(field[9]);
+        }
+    }
+    // ... that are among the process's descriptors.
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(fds.c_str());
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        char target[128];
+        const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        const std::string link(target, std::size_t(n));
+        if (link.rfind("socket:[", 0) == 0 && listening.count(link.substr(8, link.size() - 9)) != 0)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 // ---- the scripted server ----

@@ -21,6 +21,10 @@ uint16_t FreePort();
 // Polls pred every few milliseconds until it holds or the time is up.
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// The TCP sockets (IPv4 and IPv6) that process pid holds open and that listen; -1 when its
+// descriptors cannot be read.
+int ListeningSockets(pid_t pid);
+
 // A TCP server on the loopback that the test plays by hand, one connection at a time.
 class TFakeServer {
 public:

@@ -32,6 +32,31 @@ def listening(port):
     return False
 
 
+def listening_sockets(pid):
+    """How many listening TCP sockets (IPv4 and IPv6) process pid holds open."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table, encoding="ascii") as f:
+                next(f)
+                for line in f:
+                    fields = line.split()
+                    if fields[3] == "0A":
+                        inodes.add(fields[9])
+        except FileNotFoundError:
+            pass
+    count = 0
+    folder = "/proc/%d/fd" % pid
+    for fd in os.listdir(folder):
+        try:
+            target = os.readlink(os.path.join(folder, fd))
+        except OSError:
+            continue
+        if target.startswith("socket:[") and target[8:-1] in inodes:
+            count += 1
+    return count
+
+
 class Ser2net:
     """ser2net in the foreground with a configuration in a folder of its own; the port stays
     the same across stop() and start()."""

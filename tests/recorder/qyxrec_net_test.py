@@ -7,7 +7,7 @@ import signal
 import socket
 import time
 
-from net_support import RefusingServer, Ser2net, free_port
+from net_support import RefusingServer, Ser2net, free_port, listening_sockets
 from recorder_support import RecorderCase
 
 
@@ -55,6 +55,8 @@ class NetworkPort(RecorderCase):
         rec = self.start_rec("--port", server.name, "--out", out)
         try:
             self.wait_rows(out, 6)
+            # It only connects, to where its options say: nothing of it listens.
+            self.assertEqual(listening_sockets(rec.pid), 0)
             server.stop()
             self.wait_for(lambda: "no connection" in [r["state"] for r in self.read_rows(out)],
                           10, "row of the lost connection")
