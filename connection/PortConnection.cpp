@@ -118,6 +118,11 @@ std::optional<TOpenFailure> TPortConnection::OpenNetworkPort() {
     const bool wasLost = FState == TConnectionState::Lost;
     FOpenNumber.fetch_add(1, std::memory_order_acq_rel);
     // The transport's open waits for the network, running the message loop.
+    FAwaitingNetwork = true;
+    struct TAwaited {
+        bool& flag;
+        ~TAwaited() { flag = false; }
+    } awaited{FAwaitingNetwork};
     auto refused = FTransport.Open(FPortName);
     if (!refused) {
         SetState(TConnectionState::Open);
@@ -140,6 +145,11 @@ void TPortConnection::Close() {
     FTransport.Close();
     SetState(TConnectionState::Closed);
     emit Released();
+}
+
+void TPortConnection::CancelOpen() {
+    if (FAwaitingNetwork)
+        FTransport.Close();
 }
 
 void TPortConnection::SetState(TConnectionState state) {

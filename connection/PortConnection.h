@@ -79,6 +79,9 @@ public:
     // (or another open) overtook meanwhile fails with ECANCELED and signals nothing.
     std::optional<TOpenFailure> Open(const TPortPlaces& places = {});
     void Close();
+    // Ends a network port's open that waits for the network now (it fails with ECANCELED and
+    // signals nothing); nothing otherwise. For a program that is ending.
+    void CancelOpen();
 
 signals:
     // On the user-interface thread, once per change.
@@ -98,6 +101,7 @@ private:
 
     TByteTransport& FTransport;
     bool FProbeFirst;
+    bool FAwaitingNetwork = false; // a network port's open waits, running the message loop
     std::string FPortName = "COM1";
     TConnectionState FState = TConnectionState::Closed;
     // Counts the opens; read where the transport reports a hang-up, so that a hang-up reported for

@@ -154,3 +154,33 @@ class RefusingServer:
 
     def close(self):
         self.sock.close()
+
+
+class SilentServer:
+    """Accepts connections on 127.0.0.1 and never says a word; counts them."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(4)
+        self.port = self.sock.getsockname()[1]
+        self.connections = []
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    @property
+    def name(self):
+        return "rfc2217://127.0.0.1:%d" % self.port
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.connections.append(conn)
+
+    def close(self):
+        self.sock.close()
+        for conn in self.connections:
+            conn.close()

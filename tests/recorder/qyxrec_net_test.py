@@ -7,7 +7,8 @@ import signal
 import socket
 import time
 
-from net_support import RefusingServer, Ser2net, free_port, listening_sockets
+from net_support import (RefusingServer, Ser2net, SilentServer, free_port,
+                         listening_sockets)
 from recorder_support import RecorderCase
 
 
@@ -99,3 +100,23 @@ class NetworkPort(RecorderCase):
                 result = self.run_rec("--port", name, "--out", out, timeout=30)
                 self.assert_one_line_error(result, "cannot open " + name + ": " + reason)
                 self.assertFalse(os.path.exists(out))
+
+    def test_a_stop_while_the_connection_is_awaited_ends_the_run_at_once(self):
+        # The open may wait 5 s for a server that says nothing; a stop does not wait with it.
+        silent = SilentServer()
+        self.addCleanup(silent.close)
+        out = os.path.join(self.dir, "never.csv")
+        rec = self.start_rec("--port", silent.name, "--out", out)
+        try:
+            self.wait_for(lambda: silent.connections, 5, "connection")
+            rec.send_signal(signal.SIGTERM)
+            signalled = time.monotonic()
+            _, err = rec.communicate(timeout=15)
+            waited = time.monotonic() - signalled
+        finally:
+            if rec.poll() is None:
+                rec.kill()
+        self.assertEqual(rec.returncode, 0, err)
+        self.assertLess(waited, 4, "the stop waited for the connection's time limit")
+        self.assertNotIn("timed out", err)
+        self.assertFalse(os.path.exists(out))
