@@ -90,6 +90,14 @@ TMainForm::TMainForm(QWidget* parent, TStartOptions options)
     auto transport = std::make_unique<TPortTransport>(
         std::move(comm), std::make_unique<TNetTransport>([] { ProcessMessagesFor(2); }));
     FSession = std::make_unique<TSensorSession>(std::move(transport), DebugMode, std::move(setup));
+    // The session's timers (Timer2 polling, Timer3 countdown, Timer4 hand-off) and the receive
+    // event of the port's transport (the serial component or the network port) run through the
+    // window's handlers.
+    FSession->PollingTimer().OnTimer = [this] { Timer2Timer(); };
+    FSession->CountdownTimer().OnTimer = [this] { Timer3Timer(); };
+    FSession->HandOffTimer()->OnTimer = [this] { Timer4Timer(); };
+    FSession->Transport().SetReceiveHandler(
+        [this](char* buffer, uint32_t size) { Comm1CommReceive(buffer, size); });
     FSession->SetNoReplyHandler(ShowNoReplyBox);
     FSession->SetSettingsReadHandler(
         [this](const TSensorSettings& s) { Display->ShowSettings(s); });
@@ -376,6 +384,18 @@ void TMainForm::GroupBox3DblClick() {
 }
 void TMainForm::Timer1Timer() {
     Log->LogTick();
+}
+void TMainForm::Timer2Timer() {
+    FSession->Tick();
+}
+void TMainForm::Timer3Timer() {
+    FSession->CountDown();
+}
+void TMainForm::Timer4Timer() {
+    FSession->HandOff();
+}
+void TMainForm::Comm1CommReceive(char* buffer, uint32_t size) {
+    FSession->Receive(buffer, size);
 }
 
 void TMainForm::RecordFile1Click() {

@@ -9,6 +9,7 @@
 #include "platform/TimersPaused.h"
 
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -60,11 +61,17 @@ public:
     void Help1Click();                   // Help
     void GroupBox3DblClick();            // double click on the distance: Monitor setup
     void Timer1Timer();                  // log timer: one log line
-    void RecordFile1Click();             // Log → Record to file...
-    void StopRecording1Click();          // Log → Stop recording
-    void Trend1Click();                  // Log → Trend
-    void Alarms1Click();     // Log → Alarms...: the list of this session's limit alarms
-    void AlarmSetup1Click(); // Setup → Alarms...: the alarms' settings
+    void Timer2Timer();                  // polling timer: one polling tick
+    void Timer3Timer();                  // countdown timer: one tick of the reply countdown
+    void Timer4Timer();                  // hand-off timer: received text to the reader
+    // The port's receive event, on the worker that reads it (the serial component's or the
+    // network port's): the chunk to the session.
+    void Comm1CommReceive(char* buffer, uint32_t size);
+    void RecordFile1Click();    // Log → Record to file...
+    void StopRecording1Click(); // Log → Stop recording
+    void Trend1Click();         // Log → Trend
+    void Alarms1Click();        // Log → Alarms...: the list of this session's limit alarms
+    void AlarmSetup1Click();    // Setup → Alarms...: the alarms' settings
 
     // The sensor on its port: what the dialogs, the log and the recording reach.
     TSensorSession& Session() { return *FSession; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -94,7 +95,7 @@ void TLogText::Clear() {
 
 qint64 TLogText::HeldBytes() const {
     return qint64(FWide ? FText.capacity() * 2 : FBytes.capacity()) +
-           qint64(FStarts.capacity() * sizeof(qint64));
+           qint64(FStarts.size() * sizeof(qint64));
 }
 
 void TLogText::Widen() {

@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <vector>
+#include <deque>
 
 class TLogText {
 public:
@@ -47,7 +47,9 @@ private:
     void Widen();
 
     bool FWide = false;
-    QByteArray FBytes;           // while FWide is false
-    QString FText;               // once FWide is true
-    std::vector<qint64> FStarts; // where each line begins; FStarts[0] is 0
+    QByteArray FBytes; // while FWide is false
+    QString FText;     // once FWide is true
+    // Where each line begins; FStarts[0] is 0. In blocks of their own, so that a growing log never
+    // copies its line starts into a block twice the size and leaves the old one behind.
+    std::deque<qint64> FStarts;
 };

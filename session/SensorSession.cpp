@@ -32,11 +32,11 @@ TSensorSession::TSensorSession(std::unique_ptr<TByteTransport> transport, const 
                 FArrived();
         };
     }
-    FCountdownTimer->OnTimer = [this] { FLink->CountDown(); };
+    FCountdownTimer->OnTimer = [this] { CountDown(); };
     if (FHandOffTimer)
-        FHandOffTimer->OnTimer = [this] { FLink->TakePending(); };
+        FHandOffTimer->OnTimer = [this] { HandOff(); };
 
-    FTransport->SetReceiveHandler([this](char* bytes, uint32_t size) { Received(bytes, size); });
+    FTransport->SetReceiveHandler([this](char* bytes, uint32_t size) { Receive(bytes, size); });
     FConnection = new TPortConnection(*FTransport, this, setup.probeFirst);
     FWatch = new TPortWatch(*FConnection, timers && setup.monitor ? setup.monitor() : nullptr, this,
                             FPlaces);
@@ -133,6 +133,14 @@ void TSensorSession::Tick() {
     FPolling->Tick();
 }
 
+void TSensorSession::CountDown() {
+    FLink->CountDown();
+}
+
+void TSensorSession::HandOff() {
+    FLink->TakePending();
+}
+
 bool TSensorSession::SetOutputInterval(int16_t index) {
     uint8_t frame[TSensorLink::FrameCapacity];
     if (FLink->SendSetting(frame, BuildDigitFrame(frame, index, 'v')) != TReply::Ok)
@@ -211,7 +219,7 @@ void TSensorSession::PendingArrived() {
         FLink->TakePending();
 }
 
-void TSensorSession::Received(char* bytes, uint32_t size) {
+void TSensorSession::Receive(char* bytes, uint32_t size) {
     FLink->Receive(bytes, size);
     if (FPace != TSessionPace::Arrival)
         return;

@@ -96,6 +96,13 @@ public:
     bool ReadSettingsNow();
     // One polling tick: the settings pass until it has succeeded, then a reading pass.
     void Tick();
+    // One tick of the reply countdown.
+    void CountDown();
+    // Received text waiting for the reader goes to it.
+    void HandOff();
+    // A chunk the transport received, on the thread it reads on (the window's receive handler
+    // passes it here).
+    void Receive(char* bytes, uint32_t size);
     // Sends the output interval (an interval index) and waits for its acknowledgement.
     bool SetOutputInterval(int16_t index);
     // Switches data output on (1) or off (0); switching off returns once the sensor's "t" line
@@ -125,7 +132,6 @@ signals:
 
 private:
     void ConnectionChanged(TConnectionState state);
-    void Received(char* bytes, uint32_t size);
     // The window's pace: received text is waiting; the reader gets it now, as at a tick of the
     // hand-off timer, while that timer runs.
     void PendingArrived();
