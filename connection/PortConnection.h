@@ -39,6 +39,7 @@ struct TOpenFailure {
     // at stage Probe, that line alone (the console, the program holding it); at stage Connect
     // the reason ("Connection refused")
     std::string detail;
+    comm::TOpenCause cause;  // detail as values, for the window's words
     bool groupHelps = false; // refused for want of permission on a real serial port
 };
 

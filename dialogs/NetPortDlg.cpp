@@ -10,8 +10,6 @@
 
 namespace {
 
-const char* const kNoHostText = "Enter the server's host name or address";
-
 // The host as typed: blanks around it and the brackets of an IPv6 address are not part of it.
 std::string TypedHost(const QString& text) {
     std::string host = text.trimmed().toStdString();
@@ -23,31 +21,31 @@ std::string TypedHost(const QString& text) {
 } // namespace
 
 TNetPortDlg::TNetPortDlg(QWidget* parent)
-    : TFixedDialog(QStringLiteral(" QYX network port"), 320, 206, parent) {
-    Label1 = PlaceLabel(QStringLiteral("&Host"), 16, 20, this);
+    : TFixedDialog(tr(" QYX network port"), 360, 206, parent) {
+    Label1 = PlaceLabel(tr("&Host"), 16, 20, this);
     HostEdit = new QLineEdit(this);
-    HostEdit->setGeometry(72, 16, 232, 23);
+    HostEdit->setGeometry(96, 16, 248, 23);
     HostEdit->setMaxLength(300);
     Label1->setBuddy(HostEdit);
 
-    Label2 = PlaceLabel(QStringLiteral("&Port"), 16, 52, this);
+    Label2 = PlaceLabel(tr("&Port"), 16, 52, this);
     PortEdit = new QSpinBox(this);
-    PortEdit->setGeometry(72, 48, 81, 23);
+    PortEdit->setGeometry(96, 48, 81, 23);
     PortEdit->setRange(1, 65535);
     PortEdit->setValue(kDefaultPort);
     Label2->setBuddy(PortEdit);
 
-    FormGroup = new TRadioGroup(QStringLiteral(" Connection "),
-                                {QStringLiteral("Raw TCP (the server sets the line)"),
-                                 QStringLiteral("RFC 2217 (the program sets 19200 8N1)")},
-                                1, this);
-    FormGroup->setGeometry(16, 80, 288, 66);
+    FormGroup = new TRadioGroup(
+        tr(" Connection "),
+        {tr("Raw TCP (the server sets the line)"), tr("RFC 2217 (the program sets 19200 8N1)")}, 1,
+        this);
+    FormGroup->setGeometry(16, 80, 328, 66);
     FormGroup->SetItemIndex(1);
 
     NameLabel = PlaceLabel(QString(), 16, 152, this);
-    NameLabel->setGeometry(16, 152, 288, 15);
+    NameLabel->setGeometry(16, 152, 328, 15);
 
-    std::tie(OKBtn, CancelBtn) = PlaceOkCancel(64, 176, 174);
+    std::tie(OKBtn, CancelBtn) = PlaceOkCancel(84, 194, 174);
 
     SetTabOrder({HostEdit, PortEdit, FormGroup, OKBtn, CancelBtn});
     Name({{Label1, "Label1"},
@@ -96,6 +94,6 @@ std::optional<std::string> TNetPortDlg::ChoosePort(const std::string& current) {
 void TNetPortDlg::FieldsChanged() {
     const std::string name = PortName();
     OKBtn->setEnabled(!name.empty());
-    NameLabel->setText(name.empty() ? QString::fromLatin1(kNoHostText)
-                                    : QStringLiteral("Port name: ") + QString::fromStdString(name));
+    NameLabel->setText(name.empty() ? tr("Enter the server's host name or address")
+                                    : tr("Port name: %1").arg(QString::fromStdString(name)));
 }
