@@ -6,9 +6,14 @@
 #include "tests/recording/RecordingSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char* const Header = "time,raw,volts,text,state,distance,mode";
@@ -60,6 +65,29 @@ TEST(RecordFile, FileThatCannotBeCreatedTellsWhy) {
     EXPECT_FALSE(recorder.IsRecording());
     EXPECT_EQ(message, "Cannot record to " + path + ": No such file or directory");
     stream.Emit(NthReading(0)); // nothing to write to, and no failure to report
+}
+
+// A recording started on a named pipe must not freeze the window in open() when nobody reads
+// it; with a reader, the lines reach it.
+TEST(RecordFile, NamedPipeWithoutAReaderIsRefusedAtOnceAndWithOneIsWritten) {
+    TTempDir dir(false);
+    const std::string fifo = dir.File("pipe.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (const auto mode : {TRecordFile::TOpenMode::Empty, TRecordFile::TOpenMode::Append}) {
+        TRecordFile file;
+        EXPECT_FALSE(file.Open(fifo, "h\n", mode));
+        EXPECT_EQ(file.Error(), std::strerror(ENXIO));
+    }
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    TRecordFile file;
+    ASSERT_TRUE(file.Open(fifo, "h\n")) << file.Error();
+    ASSERT_TRUE(file.Append("line\n"));
+    char buffer[32] = {};
+    EXPECT_EQ(std::string(buffer, std::size_t(std::max<ssize_t>(0, ::read(reader, buffer, 31)))),
+              "h\nline\n");
+    file.Close();
+    ::close(reader);
 }
 
 TEST(RecordFile, RecordingStartsAnewAndEmptiesTheFile) {
