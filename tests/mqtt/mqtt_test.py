@@ -321,9 +321,9 @@ class Status(MqttCase):
         self.assertEqual(retained(broker, self.PREFIX + "/status"), "offline")
 
     def test_online_lost_online_offline_through_a_run_whose_port_comes_back(self):
-        # Away at 4 s for 1 s; the next hang-up, at 9 s, comes after the run has ended.
+        # Away at 6 s for 1 s; the next hang-up, at 13 s, comes after the run has ended.
         link = os.path.join(self.dir, "usb-QY_Sensor-if00-port0")
-        self.sim("--link", link, "--interval-index", "3", "--hangup-after", "4",
+        self.sim("--link", link, "--interval-index", "3", "--hangup-after", "6",
                  "--reappear-after", "1")
         broker = self.broker()
         sub = self.subscribe(broker)
