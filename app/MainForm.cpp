@@ -204,7 +204,7 @@ void TMainForm::OpenPortAtStart(bool firstStart) {
     } else {
         box = {
             QString::fromStdString(TransferErrorText(FSession->Connection().PortName(), *failure)),
-            QStringLiteral("Transfer error"), TMsgButtons::Ok, TMsgIcon::Error};
+            QString::fromStdString(TransferErrorCaption()), TMsgButtons::Ok, TMsgIcon::Error};
     }
     // The boxes come after the window is shown: a polling wait that runs under them (it may
     // have no end with a debug mode set) must not keep the window from appearing.
@@ -370,8 +370,8 @@ void TMainForm::ConnectionChanged(TConnectionState state) {
     // the display, the log and a recording that the port is gone.
     ConnectionCaption =
         state == TConnectionState::Lost
-            ? QString::fromStdString(" \u2013 " + ShownPortName(FSession->Connection().PortName()) +
-                                     " disconnected")
+            ? tr(" – %1 disconnected")
+                  .arg(QString::fromStdString(ShownPortName(FSession->Connection().PortName())))
             : QString();
     UpdateCaption();
 }

@@ -63,6 +63,7 @@ std::optional<TOpenFailure> TPortConnection::Probe(const std::string& portName,
     TOpenFailure failure =
         Refused(TOpenStage::Probe, *path, error.err, comm::OpenErrorText(*path, error), places);
     failure.detail = error.detail;
+    failure.cause = error.cause;
     return failure;
 }
 

@@ -34,6 +34,7 @@ struct TOpenFailure {
     std::string devicePath; // the device tried; empty at stage Name
     std::string reason; // the component's text: the system's reason, then a line naming its cause
     std::string detail; // at stage Probe, that line alone (the console, the program holding it)
+    comm::TOpenCause cause;  // detail as values, for the window's words
     bool groupHelps = false; // refused for want of permission on a real serial port
 };
 

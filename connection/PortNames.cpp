@@ -93,7 +93,7 @@ bool ProbePort(const std::string& portName, comm::TOpenError& error, const std::
                const comm::TDeviceCheck& check) {
     const std::optional<std::string> path = PortDevicePath(portName, devDir);
     if (!path) {
-        error = {ENOENT, {}};
+        error = {ENOENT, {}, {}};
         return false;
     }
     return comm::ProbeDevice(*path, error, check);

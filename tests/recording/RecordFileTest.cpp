@@ -2,6 +2,7 @@
 // the test's clock sets.
 #include "recording/RecordFile.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingMenu.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/recording/RecordingSupport.h"
 #include "tests/support/TestSupport.h"
@@ -59,11 +60,12 @@ TEST(RecordFile, FileThatCannotBeCreatedTellsWhy) {
     TTempDir dir(false);
     TReadingStream stream;
     TRecorder recorder(stream, std::make_unique<TCsvFormat>());
-    std::string message;
+    TRecordFailure failure;
     const std::string path = dir.File("no such folder/run.csv");
-    EXPECT_FALSE(recorder.Start(path, &message));
+    EXPECT_FALSE(recorder.Start(path, &failure));
     EXPECT_FALSE(recorder.IsRecording());
-    EXPECT_EQ(message, "Cannot record to " + path + ": No such file or directory");
+    EXPECT_EQ(RecordFailureText(failure),
+              "Cannot record to " + path + ": No such file or directory");
     stream.Emit(NthReading(0)); // nothing to write to, and no failure to report
 }
 
@@ -96,10 +98,10 @@ TEST(RecordFile, RecordingStartsAnewAndEmptiesTheFile) {
     WriteFileBytes(dir.File("run.csv"), "old contents that are much longer than a header\n");
     TReadingStream stream;
     TRecorder recorder(stream, std::make_unique<TCsvFormat>());
-    std::string message;
-    ASSERT_TRUE(recorder.Start(dir.File("run.csv"), &message)) << message;
+    TRecordFailure failure;
+    ASSERT_TRUE(recorder.Start(dir.File("run.csv"), &failure)) << RecordFailureText(failure);
     stream.Emit(NthReading(0));
-    ASSERT_TRUE(recorder.Stop(&message)) << message;
+    ASSERT_TRUE(recorder.Stop(&failure)) << RecordFailureText(failure);
     stream.Emit(NthReading(1)); // after the stop: not written
     bool whole = false;
     const auto lines = FileLines(dir.File("run.csv"), &whole);
@@ -121,14 +123,15 @@ TEST(RecordFile, FullFileSystemStopsWithTheReasonAndOnlyWholeLines) {
                 return std::string("setrlimit failed");
             TReadingStream stream;
             TRecorder recorder(stream, std::make_unique<TCsvFormat>());
-            std::string message, stopped;
+            std::string stopped;
+            TRecordFailure failure;
             int calls = 0;
-            recorder.OnStopped = [&](const std::string& m) {
-                stopped = m;
+            recorder.OnStopped = [&](const TRecordFailure& f) {
+                stopped = RecordFailureText(f);
                 ++calls;
             };
-            if (!recorder.Start(path, &message))
-                return message;
+            if (!recorder.Start(path, &failure))
+                return RecordFailureText(failure);
             int n = 0;
             for (; n < 100 && recorder.IsRecording(); ++n)
                 stream.Emit(NthReading(n));
@@ -165,8 +168,8 @@ TEST(RecordFile, KillNineKeepsEveryLineWrittenBeforeIt) {
         ::alarm(20);
         TReadingStream stream;
         TRecorder recorder(stream, std::make_unique<TCsvFormat>());
-        std::string message;
-        if (!recorder.Start(path, &message))
+        TRecordFailure failure;
+        if (!recorder.Start(path, &failure))
             ::_exit(1);
         // Tells the parent after each line how many readings are in the file.
         for (uint32_t n = 0;; ++n) {
