@@ -60,6 +60,8 @@ void BuildMainMenu(TMainForm& f) {
     f.S1 = bar->addMenu(TMenuTexts::tr("&Setup"));
     f.N5 = Item(f, f.S1, TMenuTexts::tr("Communication setup"), &TMainForm::N5Click,
                 QKeySequence(Qt::CTRL | Qt::Key_S));
+    f.NetworkPort1 =
+        Item(f, f.S1, TMenuTexts::tr("Network port..."), &TMainForm::NetworkPort1Click);
     f.N6 = Item(f, f.S1, TMenuTexts::tr("Monitor setup"), &TMainForm::N6Click,
                 QKeySequence(Qt::CTRL | Qt::Key_X));
     f.Show2 = Item(f, f.S1, TMenuTexts::tr("Display setup"), &TMainForm::Show2Click,
@@ -101,6 +103,7 @@ void BuildMainMenu(TMainForm& f) {
         {f.AlarmSetup1, "AlarmSetup1"},
         {f.S1, "S1"},
         {f.N5, "N5"},
+        {f.NetworkPort1, "NetworkPort1"},
         {f.N6, "N6"},
         {f.Show2, "Show2"},
         {f.N4, "N4"},

@@ -3,6 +3,7 @@
 #include "comm/DeviceOpen.h"
 #include "comm/DeviceOpenHolders.h"
 #include "comm/ShownName.h"
+#include "net/NetPortName.h"
 
 #include <cerrno>
 #include <grp.h>
@@ -133,6 +134,10 @@ std::vector<std::string> ScanPorts(const std::vector<std::string>& names, const 
             found.push_back(name);
     }
     return found;
+}
+
+bool IsNetworkPortName(const std::string& name) {
+    return ParseNetPortName(name).has_value();
 }
 
 bool IsAcceptedPortName(const std::string& name) {

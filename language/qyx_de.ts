@@ -155,6 +155,10 @@ Bitte eine ganze Zahl eingeben.</translation>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
     </message>
+    <message>
+        <source>Network port...</source>
+        <translation>Netzwerkanschluss...</translation>
+    </message>
 </context>
 <context>
     <name>MeasurementLog</name>
@@ -712,6 +716,41 @@ Bitte %2 bis %3 ms eingeben.</translation>
 The sensor takes limits from %3 V to %4 V %5.</source>
         <translation>%1: %2 V liegt außerhalb des Bereichs.
 Der Sensor nimmt Grenzwerte von %3 V bis %4 V %5 an.</translation>
+    </message>
+</context>
+<context>
+    <name>TNetPortDlg</name>
+    <message>
+        <source> QYX network port</source>
+        <translation> QYX-Netzwerkanschluss</translation>
+    </message>
+    <message>
+        <source>&amp;Host</source>
+        <translation>&amp;Host</translation>
+    </message>
+    <message>
+        <source>&amp;Port</source>
+        <translation>&amp;Port</translation>
+    </message>
+    <message>
+        <source> Connection </source>
+        <translation> Verbindung </translation>
+    </message>
+    <message>
+        <source>Raw TCP (the server sets the line)</source>
+        <translation>Reines TCP (Server stellt Leitung ein)</translation>
+    </message>
+    <message>
+        <source>RFC 2217 (the program sets 19200 8N1)</source>
+        <translation>RFC 2217 (Programm stellt 19200 8N1 ein)</translation>
+    </message>
+    <message>
+        <source>Enter the server&apos;s host name or address</source>
+        <translation>Hostname oder Adresse des Servers eingeben</translation>
+    </message>
+    <message>
+        <source>Port name: %1</source>
+        <translation>Anschluss: %1</translation>
     </message>
 </context>
 <context>

@@ -155,6 +155,10 @@ Please enter a whole number.</source>
         <source>&amp;Help</source>
         <translation>ヘルプ(&amp;H)</translation>
     </message>
+    <message>
+        <source>Network port...</source>
+        <translation>ネットワークポート...</translation>
+    </message>
 </context>
 <context>
     <name>MeasurementLog</name>
@@ -712,6 +716,41 @@ Please enter from %2 to %3 ms.</source>
 The sensor takes limits from %3 V to %4 V %5.</source>
         <translation>%1: %2 V は範囲外です。
 センサが受け付ける限界値は、%5 %3 V 〜 %4 V です。</translation>
+    </message>
+</context>
+<context>
+    <name>TNetPortDlg</name>
+    <message>
+        <source> QYX network port</source>
+        <translation> QYX ネットワークポート</translation>
+    </message>
+    <message>
+        <source>&amp;Host</source>
+        <translation>ホスト(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;Port</source>
+        <translation>ポート(&amp;P)</translation>
+    </message>
+    <message>
+        <source> Connection </source>
+        <translation> 接続 </translation>
+    </message>
+    <message>
+        <source>Raw TCP (the server sets the line)</source>
+        <translation>Raw TCP（サーバーが回線を設定）</translation>
+    </message>
+    <message>
+        <source>RFC 2217 (the program sets 19200 8N1)</source>
+        <translation>RFC 2217（プログラムが 19200 8N1 に設定）</translation>
+    </message>
+    <message>
+        <source>Enter the server&apos;s host name or address</source>
+        <translation>サーバーのホスト名かアドレスを入力</translation>
+    </message>
+    <message>
+        <source>Port name: %1</source>
+        <translation>ポート名: %1</translation>
     </message>
 </context>
 <context>

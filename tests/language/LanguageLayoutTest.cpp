@@ -8,6 +8,7 @@
 #include "dialogs/AppearanceDlgs.h"
 #include "dialogs/HsetupDlg.h"
 #include "dialogs/MsetupDlg.h"
+#include "dialogs/NetPortDlg.h"
 #include "dialogs/SetupDlg.h"
 #include "language/Language.h"
 #include "tests/language/Catalogue.h"
@@ -162,6 +163,7 @@ TEST_P(LanguageLayout, NoTextIsCutInAnyDialogOrTheMainWindow) {
 
     const std::pair<const char*, std::function<QWidget*()>> dialogs[] = {
         {"Communication setup", [] { return new TSetupDlg(nullptr); }},
+        {"Network port", [] { return new TNetPortDlg(nullptr); }},
         {"Monitor setup", [] { return new TMsetupDlg(nullptr); }},
         {"Display setup", [] { return new THsetupDlg(nullptr); }},
         {"Character setup", [] { return new TFntSetDlg(nullptr); }},
