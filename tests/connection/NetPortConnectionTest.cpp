@@ -168,6 +168,9 @@ TEST(LoopNetPort, HandsBytesAndTheHangUpOverOnTheOwnersThreadFromItsLoop) {
             hungUp = true;
             hangUpAfterBytes = got == std::string("-12\r\n\0+3\r\n\xff", 11);
         });
+        // A sanitizer's runtime starts a thread of its own at the process's first thread: let
+        // that happen before counting.
+        std::thread([] {}).join();
         const int threadsBefore = commtest::CountThreads();
         const bool rfc2217 = std::string(scheme) == "rfc2217";
         bool agreed = !rfc2217;
