@@ -1,6 +1,9 @@
 // The log window's vertical scroll bar. A log that grows by a line ten times a second changes
 // the bar's range at every line, but its handle moves by a pixel only every so many lines: the
 // bar repaints only when what it shows changes, and then only where the handle was and is.
+// Styles stroke and fill the whole groove at every paint, and Qt hands a fill of more than about
+// a hundred rows to its thread pool, waking its threads and waiting for them: the bar paints its
+// window's part in bands short enough to stay on this thread, each the same pixels.
 #pragma once
 
 #include <QRect>
@@ -32,6 +35,10 @@ private:
     };
     TLook Look() const;
     void RepaintChanged();
+    // Paints the region in bands, each through an image of its own; false when this paint does
+    // not go to the window's backing store or a part of the bar is hovered or pressed (the bar's
+    // own paint then draws it).
+    bool PaintInBands(const QRegion& region);
 
     TLook FShown; // as last painted, or as a repaint on its way will paint it
     int FHeld = 0;

@@ -92,4 +92,23 @@ TEST(LogMemoRepaint, WhatTheWindowShowsAfterEachNewLineIsTheWholeControlPainted)
     }
 }
 
+// The bar paints its window's part in bands: a tall bar whose handle spans several of them, as
+// the handle shrinks line by line, shows what painting it whole gives, and so does a repaint of
+// all of it.
+TEST(LogMemoRepaint, ATallBarPaintedInBandsIsTheWholeBarPainted) {
+    const TSteadyCaret steady;
+    TMemoFixture m(QSize(240, 440));
+    for (int i = 0; i < 30; ++i)
+        m.Append(Line(i));
+    ASSERT_EQ(StalePixels(m.Bar()), 0) << "before any change";
+    for (int i = 30; i < 90; ++i) {
+        m.Append(Line(i));
+        ASSERT_EQ(StalePixels(m.Bar()), 0) << "bar after line " << i;
+    }
+    m.Bar()->update();
+    EXPECT_EQ(StalePixels(m.Bar()), 0) << "bar repainted whole";
+    m.Bar()->setValue(m.Bar()->maximum() / 2);
+    EXPECT_EQ(StalePixels(m.Bar()), 0) << "handle in the middle";
+}
+
 } // namespace
