@@ -5,29 +5,11 @@
 TTimer::TTimer(QObject* parent, int interval, bool enabled)
     : QObject(parent), FTimer(this), FInterval(interval), FEnabled(enabled) {
     FTimer.setTimerType(Qt::PreciseTimer);
-    connect(&FTimer, &QTimer::timeout, this, [this] { Expired(); });
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+        if (FEnabled && OnTimer)
+            Guarded([this] { OnTimer(); });
+    });
     Apply();
-}
-
-void TTimer::Expired() {
-    if (FLazy) {
-        if (!FEnabled) {
-            FTimer.stop();
-            return;
-        }
-        const auto due = FPeriodStart + std::chrono::milliseconds(FInterval);
-        const auto now = std::chrono::steady_clock::now();
-        if (due - now >= std::chrono::milliseconds(1)) {
-            // Restarted since: wait for the rest of the period, to the millisecond.
-            FTimer.start(int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
-            return;
-        }
-        FPeriodStart = now;
-        if (FTimer.interval() != FInterval)
-            FTimer.start(FInterval);
-    }
-    if (FEnabled && OnTimer)
-        Guarded([this] { OnTimer(); });
 }
 
 void TTimer::SetEnabled(bool enabled) {
@@ -47,11 +29,9 @@ void TTimer::SetInterval(int interval) {
 
 void TTimer::Apply() {
     if (FEnabled && FInterval > 0) {
-        if (FLazy)
-            FPeriodStart = std::chrono::steady_clock::now();
         if (!FTimer.isActive())
             FTimer.start(FInterval);
-    } else if (!FLazy || FInterval <= 0) {
+    } else {
         FTimer.stop();
     }
 }

@@ -27,8 +27,6 @@ TSensorSession::TSensorSession(std::unique_ptr<TByteTransport> transport, const 
         FPollingTimer->OnTimer = [this] { Tick(); };
     } else {
         // Ticks follow the data; the polling timer only tells the shell that the line went quiet.
-        // Every tick restarts its period, so a restart costs no more than a look at the clock.
-        FPollingTimer->SetLazyRestart(true);
         FPollingTimer->OnTimer = [this] {
             if (FArrived)
                 FArrived();
