@@ -2,18 +2,24 @@
 
 #include "recording/RecordFormat.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 #include <chrono>
 
 namespace {
+// The texts of this file, under the catalogues' context "AlarmRecord".
+struct TRecordTexts {
+    Q_DECLARE_TR_FUNCTIONS(AlarmRecord)
+};
+
 std::string Iso(int64_t ms) {
     return IsoLocalTime(TReading::Clock::time_point(std::chrono::milliseconds(ms)));
 }
 } // namespace
 
 QString LimitName(TAlarmLimit limit) {
-    return limit == TAlarmLimit::Upper ? QStringLiteral("Upper") : QStringLiteral("Lower");
+    return limit == TAlarmLimit::Upper ? TRecordTexts::tr("Upper") : TRecordTexts::tr("Lower");
 }
 
 QString AlarmTimeText(int64_t ms) {
@@ -21,10 +27,10 @@ QString AlarmTimeText(int64_t ms) {
 }
 
 QString AlarmsText(const std::vector<TAlarmRecord>& records) {
-    QString text = QStringLiteral("Start\tEnd\tLimit\tLimit value\tExtreme\tExtreme at\tPort\n");
+    QString text = TRecordTexts::tr("Start\tEnd\tLimit\tLimit value\tExtreme\tExtreme at\tPort\n");
     for (const TAlarmRecord& r : records) {
         const QStringList fields{AlarmTimeText(r.startMs),
-                                 r.endMs ? AlarmTimeText(*r.endMs) : QStringLiteral("running"),
+                                 r.endMs ? AlarmTimeText(*r.endMs) : TRecordTexts::tr("running"),
                                  LimitName(r.limit),
                                  r.LimitText(),
                                  r.ExtremeText(),

@@ -8,27 +8,26 @@
 #include <QVBoxLayout>
 
 TAlarmSetupDlg::TAlarmSetupDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Alarms"));
+    setWindowTitle(tr("Alarms"));
     setObjectName(QStringLiteral("AlarmSetupDlg"));
-    EnabledBox = new QCheckBox(QStringLiteral("&Limit alarms on"), this);
-    NotifyBox = new QCheckBox(QStringLiteral("Desktop &notification"), this);
-    SoundBox = new QCheckBox(QStringLiteral("&Sound at the start"), this);
+    EnabledBox = new QCheckBox(tr("&Limit alarms on"), this);
+    NotifyBox = new QCheckBox(tr("Desktop &notification"), this);
+    SoundBox = new QCheckBox(tr("&Sound at the start"), this);
     DurationEdit = new QSpinBox(this);
     DurationEdit->setRange(0, TAlarmSettings::MaxMinDurationMs);
     DurationEdit->setSingleStep(100);
     DurationEdit->setSuffix(QStringLiteral(" ms"));
     HysteresisEdit = new QSpinBox(this);
     HysteresisEdit->setRange(0, TAlarmSettings::MaxHysteresis);
-    HookLabel = new QLabel(
-        QStringLiteral("A program run at each alarm's start and end is set in the settings "
-                       "file: [ALARM] COMMAND= and ARG1=, ARG2=, ..."),
-        this);
+    HookLabel = new QLabel(tr("A program run at each alarm's start and end is set in the settings "
+                              "file: [ALARM] COMMAND= and ARG1=, ARG2=, ..."),
+                           this);
     HookLabel->setWordWrap(true);
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Minimum duration:"), DurationEdit);
-    form->addRow(QStringLiteral("&Hysteresis:"), HysteresisEdit);
+    form->addRow(tr("&Minimum duration:"), DurationEdit);
+    form->addRow(tr("&Hysteresis:"), HysteresisEdit);
     auto* all = new QVBoxLayout(this);
     all->addWidget(EnabledBox);
     all->addWidget(NotifyBox);

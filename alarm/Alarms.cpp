@@ -8,12 +8,18 @@
 #include "platform/Reading.h"
 #include "recording/RecordFormat.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
 
 namespace {
+// The texts of this file, under the catalogues' context "TAlarms".
+struct TAlarmTexts {
+    Q_DECLARE_TR_FUNCTIONS(TAlarms)
+};
+
 int64_t MsOf(TReading::Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
@@ -161,18 +167,18 @@ void TAlarms::Notify(size_t index, bool ended) {
     const QString name = LimitName(r.limit);
     const QString port = r.port.isEmpty() ? QString() : QStringLiteral(" \u2014 ") + r.port;
     const QString farthest =
-        r.limit == TAlarmLimit::Upper ? QStringLiteral("highest") : QStringLiteral("lowest");
+        r.limit == TAlarmLimit::Upper ? TAlarmTexts::tr("highest") : TAlarmTexts::tr("lowest");
     TNotice n;
     if (!ended) {
-        n.summary = QStringLiteral("%1 limit exceeded: %2 (limit %3)%4")
+        n.summary = TAlarmTexts::tr("%1 limit exceeded: %2 (limit %3)%4")
                         .arg(name, r.ExtremeText(), r.LimitText(), port);
-        n.body = QStringLiteral("Since %1; %2 at %3")
+        n.body = TAlarmTexts::tr("Since %1; %2 at %3")
                      .arg(Clock(r.startMs), farthest, Clock(r.extremeMs));
         n.critical = true;
         n.expireMs = 0; // stays until the alarm ends or the operator closes it
     } else {
-        n.summary = QStringLiteral("%1 limit: back within limits%2").arg(name, port);
-        n.body = QStringLiteral("From %1 to %2; %3 %4 at %5")
+        n.summary = TAlarmTexts::tr("%1 limit: back within limits%2").arg(name, port);
+        n.body = TAlarmTexts::tr("From %1 to %2; %3 %4 at %5")
                      .arg(Clock(r.startMs), Clock(*r.endMs), farthest, r.ExtremeText(),
                           Clock(r.extremeMs));
     }

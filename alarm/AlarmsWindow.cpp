@@ -20,12 +20,11 @@ enum TColumn { Start, End, Limit, LimitValue, Extreme, ExtremeAt, Columns };
 
 TAlarmsWindow::TAlarmsWindow(const std::vector<TAlarmRecord>& records, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), FRecords(records) {
-    setWindowTitle(QStringLiteral("Alarms"));
+    setWindowTitle(tr("Alarms"));
     setObjectName(QStringLiteral("AlarmsWindow"));
     Table = new QTableWidget(0, Columns, this);
-    Table->setHorizontalHeaderLabels({QStringLiteral("Start"), QStringLiteral("End"),
-                                      QStringLiteral("Limit"), QStringLiteral("Limit value"),
-                                      QStringLiteral("Extreme"), QStringLiteral("Extreme at")});
+    Table->setHorizontalHeaderLabels(
+        {tr("Start"), tr("End"), tr("Limit"), tr("Limit value"), tr("Extreme"), tr("Extreme at")});
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->verticalHeader()->hide();
@@ -35,9 +34,9 @@ TAlarmsWindow::TAlarmsWindow(const std::vector<TAlarmRecord>& records, QWidget* 
     Notices->setWordWrap(true);
     Notices->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Notices->hide();
-    CopyBtn = new QPushButton(QStringLiteral("Copy as text"), this);
-    SaveBtn = new QPushButton(QStringLiteral("Save as CSV..."), this);
-    CloseBtn = new QPushButton(QStringLiteral("Close"), this);
+    CopyBtn = new QPushButton(tr("Copy as text"), this);
+    SaveBtn = new QPushButton(tr("Save as CSV..."), this);
+    CloseBtn = new QPushButton(tr("Close"), this);
     auto* bar = new QHBoxLayout;
     bar->addWidget(CopyBtn);
     bar->addWidget(SaveBtn);
@@ -60,7 +59,7 @@ void TAlarmsWindow::Refresh(size_t from) {
     for (size_t i = from; i < FRecords.size(); ++i) {
         const TAlarmRecord& r = FRecords[i];
         const QString texts[Columns] = {
-            AlarmTimeText(r.startMs), r.endMs ? AlarmTimeText(*r.endMs) : QStringLiteral("running"),
+            AlarmTimeText(r.startMs), r.endMs ? AlarmTimeText(*r.endMs) : tr("running"),
             LimitName(r.limit),       r.LimitText(),
             r.ExtremeText(),          AlarmTimeText(r.extremeMs)};
         for (int c = 0; c < Columns; ++c) {
@@ -93,12 +92,12 @@ void TAlarmsWindow::SaveCsv(const std::string& path) const {
 }
 
 void TAlarmsWindow::AskSave() {
-    QFileDialog dialog(this, QStringLiteral("Save the alarms"));
+    QFileDialog dialog(this, tr("Save the alarms"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.setNameFilter(QStringLiteral("CSV file (*.csv)"));
+    dialog.setNameFilter(tr("CSV file (*.csv)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     SaveCsv(QFile::encodeName(dialog.selectedFiles().first()).toStdString());

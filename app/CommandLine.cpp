@@ -66,6 +66,21 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, bool strict)
                 return Failed("option '--settings-dir' needs a folder");
             line.SettingsDir = dir;
             settingsDirGiven = true;
+        } else if (arg == "--lang" || StartsWith(arg, "--lang=")) {
+            std::string code;
+            if (arg == "--lang") {
+                if (i + 1 >= args.size()) {
+                    if (!strict)
+                        continue;
+                    return Failed("option '--lang' needs a language code");
+                }
+                code = args[++i];
+            } else {
+                code = arg.substr(std::string("--lang=").size());
+            }
+            if (code.empty() && strict)
+                return Failed("option '--lang' needs a language code");
+            line.Language = code;
         } else if (strict) {
             if (StartsWith(arg, "-"))
                 return Failed("unknown option '" + arg + "'");
@@ -100,7 +115,7 @@ std::string EnterStartFolder(const TCommandLine& line, const char* xdgConfigHome
 }
 
 std::string UsageText() {
-    return "Usage: qyxcnt [--settings-dir DIR | --desktop] [Qt options]\n"
+    return "Usage: qyxcnt [--settings-dir DIR | --desktop] [--lang CODE] [Qt options]\n"
            "\n"
            "The front end for the QY Sensor. The settings file QyxCnt.ini and the help file\n"
            "QyxCntHELPe.chm are taken from the start folder, by default the current directory.\n"
@@ -110,6 +125,8 @@ std::string UsageText() {
            "  --desktop           use $XDG_CONFIG_HOME/qyx-control (default\n"
            "                      ~/.config/qyx-control) as the start folder, created on first\n"
            "                      use; the desktop menu entry starts the program this way\n"
+           "  --lang CODE         the window's language for this run: en, de or ja (by default\n"
+           "                      the desktop's, from LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n"
            "  -h, --help          this text\n"
            "  -v, --version       the version\n"
            "\n"

@@ -13,12 +13,13 @@ struct TCommandLine {
     TAction Action = TAction::Run;
     bool Desktop = false;    // --desktop: the per-user configuration folder
     std::string SettingsDir; // --settings-dir DIR; empty: the current directory
+    std::string Language;    // --lang CODE: the texts' language for this run; empty: the desktop's
     std::string Error;       // for TAction::Error
 };
 
 // args without the program name. Before Qt has taken its own options (-platform X, ...) they
-// are still in args: strict = false leaves unknown ones alone and only looks for --help and
-// --version; strict = true refuses anything that is not ours.
+// are still in args: strict = false leaves unknown ones alone and only looks for --help,
+// --version and --lang; strict = true refuses anything that is not ours.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, bool strict);
 
 // $XDG_CONFIG_HOME/qyx-control when XDG_CONFIG_HOME is an absolute path, else

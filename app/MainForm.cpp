@@ -10,20 +10,26 @@
 #include "comm/ShownName.h"
 #include "connection/DeviceMonitor.h"
 #include "connection/PortConnection.h"
+#include "connection/PortNames.h"
+#include "connection/PortTransport.h"
 #include "dialogs/AppearanceDlgs.h"
 #include "dialogs/CommSetup.h"
 #include "dialogs/DisplaySetup.h"
 #include "dialogs/HsetupDlg.h"
 #include "dialogs/MonitorSetup.h"
 #include "dialogs/MsetupDlg.h"
+#include "dialogs/NetPortDlg.h"
+#include "dialogs/NetPortSetup.h"
 #include "dialogs/SetupDlg.h"
 #include "display/MainDisplay.h"
 #include "log/LogForm.h"
 #include "log/MeasurementLog.h"
+#include "net/NetTransport.h"
 #include "platform/Guard.h"
 #include "platform/Help.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageLoop.h"
 #include "platform/Timer.h"
 #include "platform/TimersPaused.h"
 #include "platform/WindowFont.h"
@@ -38,6 +44,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTimer>
+#include <cerrno>
 
 namespace {
 std::string CurrentDir() {
@@ -78,9 +85,14 @@ TMainForm::TMainForm(QWidget* parent, TStartOptions options)
     TSessionSetup setup;
     setup.places = FOptions.places;
     setup.monitor = [] { return OpenUdevTtyMonitor(); };
-    FSession = std::make_unique<TSensorSession>(std::move(comm), DebugMode, std::move(setup));
-    // The session's timers (Timer2 polling, Timer3 countdown, Timer4 hand-off) and the serial
-    // component's receive event run through the window's handlers.
+    // A port name on the network is carried by the network port instead; its open waits
+    // running this window's event loop.
+    auto transport = std::make_unique<TPortTransport>(
+        std::move(comm), std::make_unique<TNetTransport>([] { ProcessMessagesFor(2); }));
+    FSession = std::make_unique<TSensorSession>(std::move(transport), DebugMode, std::move(setup));
+    // The session's timers (Timer2 polling, Timer3 countdown, Timer4 hand-off) and the receive
+    // event of the port's transport (the serial component or the network port) run through the
+    // window's handlers.
     FSession->PollingTimer().OnTimer = [this] { Timer2Timer(); };
     FSession->CountdownTimer().OnTimer = [this] { Timer3Timer(); };
     FSession->HandOffTimer()->OnTimer = [this] { Timer4Timer(); };
@@ -127,6 +139,7 @@ TReadingStream& TMainForm::Readings() {
 
 void TMainForm::CreateDialogs() {
     SetupDlg = new TSetupDlg(this);
+    NetPortDlg = new TNetPortDlg(this);
     MsetupDlg = new TMsetupDlg(this);
     HsetupDlg = new THsetupDlg(this);
     // The log begins with the text the display shows now.
@@ -189,11 +202,31 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::OpenPortAtStart(bool firstStart) {
-    const auto failure = FSession->OpenAtStart();
+    if (!IsNetworkPortName(FSession->Connection().PortName())) {
+        StartupOpened(FSession->OpenAtStart(), firstStart);
+        return;
+    }
+    // The connection may take its 5 s: the window is up meanwhile and stays responsive, and
+    // the timers wait for the outcome.
+    QTimer::singleShot(0, this, [this, firstStart] {
+        Guarded([&] {
+            TTimersPaused paused = CommSetupTimers();
+            paused.Pause();
+            const auto failure = FSession->OpenAtStart();
+            paused.GiveBack();
+            StartupOpened(failure, firstStart);
+        });
+    });
+}
+
+void TMainForm::StartupOpened(const std::optional<TOpenFailure>& failure, bool firstStart) {
     if (!failure) {
         FSession->PollingTimer().SetEnabled(true);
         return;
     }
+    // Closed before the connection's outcome was known: the window is closing.
+    if (failure->stage == TOpenStage::Connect && failure->err == ECANCELED)
+        return;
     TMessageRequest box;
     if (failure->stage == TOpenStage::Open) {
         // The probe passed but the component refused: its own text, as for any error it raises.
@@ -204,7 +237,7 @@ void TMainForm::OpenPortAtStart(bool firstStart) {
     } else {
         box = {
             QString::fromStdString(TransferErrorText(FSession->Connection().PortName(), *failure)),
-            QStringLiteral("Transfer error"), TMsgButtons::Ok, TMsgIcon::Error};
+            QString::fromStdString(TransferErrorCaption()), TMsgButtons::Ok, TMsgIcon::Error};
     }
     // The boxes come after the window is shown: a polling wait that runs under them (it may
     // have no end with a debug mode set) must not keep the window from appearing.
@@ -303,6 +336,13 @@ void TMainForm::N5Click() {
     });
 }
 
+void TMainForm::NetworkPort1Click() {
+    SetupGate.Run([this] {
+        TTimersPaused paused = CommSetupTimers();
+        TNetPortSetup(*NetPortDlg, FSession->Connection(), paused, FOptions.places).Run();
+    });
+}
+
 void TMainForm::N6Click() {
     SetupGate.Run([this] {
         TTimersPaused paused = MonitorSetupTimers();
@@ -370,8 +410,8 @@ void TMainForm::ConnectionChanged(TConnectionState state) {
     // the display, the log and a recording that the port is gone.
     ConnectionCaption =
         state == TConnectionState::Lost
-            ? QString::fromStdString(" \u2013 " + ShownPortName(FSession->Connection().PortName()) +
-                                     " disconnected")
+            ? tr(" – %1 disconnected")
+                  .arg(QString::fromStdString(ShownPortName(FSession->Connection().PortName())))
             : QString();
     UpdateCaption();
 }

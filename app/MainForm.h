@@ -11,15 +11,18 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
 enum class TConnectionState;
+struct TOpenFailure;
 class TTimer;
 class THelp;
 class TMainDisplay;
 class TSensorSession;
 class TSetupDlg;
+class TNetPortDlg;
 class TMsetupDlg;
 class THsetupDlg;
 class TFntSetDlg;
@@ -51,6 +54,7 @@ public:
     void Save1Click();                   // Log → Save
     void Close1Click();                  // Log → Close
     void N5Click();                      // Setup → Communication setup
+    void NetworkPort1Click();            // Setup → Network port...
     void N6Click();                      // Setup → Monitor setup
     void Show2Click();                   // Setup → Display setup
     void N7Click();                      // Setup → Clear Hold-data
@@ -60,7 +64,8 @@ public:
     void Timer2Timer();                  // polling timer: one polling tick
     void Timer3Timer();                  // countdown timer: one tick of the reply countdown
     void Timer4Timer();                  // hand-off timer: received text to the reader
-    // The serial component's receive event, on its receive worker: the chunk to the session.
+    // The port's receive event, on the worker that reads it (the serial component's or the
+    // network port's): the chunk to the session.
     void Comm1CommReceive(char* buffer, uint32_t size);
     void RecordFile1Click();    // Log → Record to file...
     void StopRecording1Click(); // Log → Stop recording
@@ -97,8 +102,10 @@ private:
     friend struct TMainFormParts;
 
     // Opens the configured port, or tells why it cannot; on a first start from the desktop the
-    // Communication setup follows that box.
+    // Communication setup follows that box. A port on the network is opened once the window is
+    // up, with the timers stopped until the outcome is known.
     void OpenPortAtStart(bool firstStart);
+    void StartupOpened(const std::optional<TOpenFailure>& failure, bool firstStart);
     // What the window shows of the port: a lost port in the caption.
     void ConnectionChanged(TConnectionState state);
     // The caption, composed in one place from the program's name and the parts that follow it.
@@ -115,13 +122,15 @@ private:
     // The menu, by designer names (also the object names): Q1 Exit; N1 Execute with N2
     // Calibration and R1 Reset; L1 Log with N3 Start, N8 Stop, N10 Clear, N9 a separator,
     // Save1, Close1, RecordFile1, StopRecording1, Alarms1 and Trend1; S1 Setup with N5
-    // Communication, N6 Monitor, Show2 Display, N4 a separator, N7 Clear Hold-data and
-    // AlarmSetup1 Alarms; N12 the hidden Design menu with N11 Color and C1 Character; Help1 Help.
+    // Communication, NetworkPort1 Network port, N6 Monitor, Show2 Display, N4 a separator, N7
+    // Clear Hold-data and AlarmSetup1 Alarms; N12 the hidden Design menu with N11 Color and C1
+    // Character; Help1 Help.
     QAction* Q1;
     QMenu *N1, *L1, *S1, *N12;
     QAction *N2, *R1;
     QAction *N3, *N8, *N10, *N9, *Save1, *Close1;
     QAction *N5, *N6, *Show2, *N4, *N7;
+    QAction* NetworkPort1;
     QAction *N11, *C1;
     QAction* Help1;
     QAction *RecordFile1, *StopRecording1;
@@ -132,6 +141,7 @@ private:
     TSetupGate SetupGate;
 
     TSetupDlg* SetupDlg = nullptr;
+    TNetPortDlg* NetPortDlg = nullptr;
     TMsetupDlg* MsetupDlg = nullptr;
     THsetupDlg* HsetupDlg = nullptr;
     TFntSetDlg* FntSetDlg = nullptr;

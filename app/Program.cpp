@@ -10,10 +10,18 @@
 #include "platform/SignalPipe.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+
+namespace {
+// The texts of this file, under the catalogues' context "Program".
+struct TProgramTexts {
+    Q_DECLARE_TR_FUNCTIONS(Program)
+};
+} // namespace
 
 int RunProgram(QApplication& app, const std::string& lockDir,
                const std::function<void(TMainForm&)>& started, const TStartOptions& options) {
@@ -28,7 +36,7 @@ int RunProgram(QApplication& app, const std::string& lockDir,
     }
     if (slot == 0) {
         // The application title is not set yet: the box carries the program file's name.
-        ShowMessageBox({QStringLiteral("You can execute 4 programs in same time. "),
+        ShowMessageBox({TProgramTexts::tr("You can execute 4 programs in same time. "),
                         QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
                         TMsgButtons::Ok, TMsgIcon::None});
         return 1;

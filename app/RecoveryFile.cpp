@@ -1,5 +1,6 @@
 #include "app/RecoveryFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +9,11 @@
 #include <unistd.h>
 
 namespace {
+// The texts of this file, under the catalogues' context "RecoveryFile".
+struct TRecoveryTexts {
+    Q_DECLARE_TR_FUNCTIONS(RecoveryFile)
+};
+
 const char Prefix[] = "QyxCnt-recovered-";
 constexpr int MaxCopies = 1000;
 
@@ -73,6 +79,7 @@ QStringList RecoveryFiles(const std::string& dir) {
 }
 
 QString RecoveryNotice(const std::string& dir, const QStringList& names) {
-    return QStringLiteral("The program was ended by a signal and kept its unsaved log text in ") +
-           QString::fromStdString(dir) + QStringLiteral(":\n") + names.join('\n');
+    return TRecoveryTexts::tr("The program was ended by a signal and kept its unsaved log text "
+                              "in %1:\n%2")
+        .arg(QString::fromStdString(dir), names.join('\n'));
 }

@@ -1,13 +1,27 @@
 #include "app/StartupPort.h"
 
 #include "comm/ShownName.h"
-#include "connection/PortNames.h"
+#include "dialogs/PortTexts.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+namespace {
+struct TStartupTexts {
+    Q_DECLARE_TR_FUNCTIONS(StartupPort)
+};
+} // namespace
 
 std::string TransferErrorText(const std::string& portName, const TOpenFailure& failure) {
-    std::string text = "Cant open " + ShownPortName(portName) + "\n" + "Retry transfer setup.    ";
+    std::string text = TStartupTexts::tr("Cant open ").toStdString() + ShownPortName(portName) +
+                       "\n" + TStartupTexts::tr("Retry transfer setup.    ").toStdString();
     if (!failure.detail.empty())
-        text += "\n" + failure.detail;
+        text += "\n" + OpenCauseText(failure.cause, failure.detail);
     if (failure.groupHelps)
-        text += "\n" + PermissionHint(failure.devicePath, portName);
+        text += "\n" + PermissionHintText(failure.devicePath, portName);
     return text;
+}
+
+std::string TransferErrorCaption() {
+    return TStartupTexts::tr("Transfer error").toStdString();
 }

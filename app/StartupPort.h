@@ -9,3 +9,5 @@
 // names the cause where one is known (the console, the program holding the port) and, for a
 // serial port the user may not open, what the user needs.
 std::string TransferErrorText(const std::string& portName, const TOpenFailure& failure);
+// The box's caption.
+std::string TransferErrorCaption();

@@ -1,12 +1,14 @@
 // Program entry.
 #include "app/CommandLine.h"
 #include "app/Program.h"
+#include "language/Language.h"
 #include "platform/ErrorBox.h"
 #include "platform/Guard.h"
 #include "platform/InstanceSlots.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <algorithm>
 #include <clocale>
 #include <iostream>
 
@@ -16,6 +18,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     UseErrorBox();
     std::setlocale(LC_ALL, "");
+    // Before any text is made: the language of this run (--lang) or the desktop's.
+    {
+        const TCommandLine early = ParseCommandLine(
+            std::vector<std::string>(argv + std::min(argc, 1), argv + argc), false);
+        QString note;
+        InstallLanguage(app, QString::fromLocal8Bit(early.Language.c_str()), &note);
+        if (!note.isEmpty())
+            std::cerr << "qyxcnt: " << note.toLocal8Bit().constData() << "\n";
+    }
     TCommandLine line;
     if (const auto code = ApplyCommandLine(argc, argv, std::cerr, &line))
         return *code;

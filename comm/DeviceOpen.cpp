@@ -101,10 +101,13 @@ private:
 // it was killed before it could clear it, and a pty keeps the flag as long as its master is
 // open. Whoever holds the master can clear it, or give it up with a restart.
 // Empty where this process has the slave open itself: its own holder has not ended.
-std::string AbandonedExclusiveText(const std::string& path, dev_t device, THolderLook& look) {
+std::string AbandonedExclusiveText(const std::string& path, dev_t device, THolderLook& look,
+                                   TOpenCause* cause) {
     if (look.Get().HeldHere(device))
         return {};
     const std::optional<TDeviceHolder> master = look.Get().FindMaster(device);
+    *cause = {TOpenCause::TKind::AbandonedExclusive, ShownName(path),
+              master ? master->name : std::string(), master ? long(master->pid) : 0L};
     std::string restart = "restart the program that holds the terminal's other end";
     if (master)
         restart = "restart " + (master->name.empty() ? std::string("the program") : master->name) +
@@ -114,9 +117,10 @@ std::string AbandonedExclusiveText(const std::string& path, dev_t device, THolde
            restart + " to clear the mark";
 }
 
-int Refuse(TOpenError& error, int err, std::string detail = {}) {
+int Refuse(TOpenError& error, int err, std::string detail = {}, TOpenCause cause = {}) {
     error.err = err;
     error.detail = std::move(detail);
+    error.cause = error.detail.empty() ? TOpenCause{} : std::move(cause);
     return -1;
 }
 
@@ -137,13 +141,15 @@ int CheckNode(const std::string& path, const struct stat& st, TOpenError& error,
     const std::string console = ConsoleName(check.sysRoot, st.st_rdev);
     if (!console.empty())
         return Refuse(error, EBUSY,
-                      ShownName(path) + " is the system console; it is not used for the sensor");
+                      ShownName(path) + " is the system console; it is not used for the sensor",
+                      {TOpenCause::TKind::Console, ShownName(path), {}, 0});
     const std::optional<TDeviceHolder> holder = look.Get().Find(st.st_rdev);
     if (holder)
         return Refuse(error, EBUSY,
                       ShownName(path) + " is in use by " +
                           (holder->name.empty() ? std::string("another program") : holder->name) +
-                          " (pid " + std::to_string(holder->pid) + ")");
+                          " (pid " + std::to_string(holder->pid) + ")",
+                      {TOpenCause::TKind::InUse, ShownName(path), holder->name, long(holder->pid)});
     return 0;
 }
 
@@ -162,8 +168,11 @@ int OpenDeviceExclusive(const std::string& path, TOpenError& error, const TDevic
     if (fd < 0) {
         const int e = errno;
         // Only the exclusive flag refuses a pty slave with EBUSY, and no holder was found.
-        if (e == EBUSY && IsPtySlave(before.st_rdev))
-            return Refuse(error, e, AbandonedExclusiveText(path, before.st_rdev, look));
+        if (e == EBUSY && IsPtySlave(before.st_rdev)) {
+            TOpenCause cause;
+            std::string text = AbandonedExclusiveText(path, before.st_rdev, look, &cause);
+            return Refuse(error, e, std::move(text), std::move(cause));
+        }
         return Refuse(error, e);
     }
     // The name may have been swapped for another node between the check and the open.
@@ -182,10 +191,11 @@ int OpenDeviceExclusive(const std::string& path, TOpenError& error, const TDevic
     int exclusive = 0;
     if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
         ::close(fd);
-        return Refuse(error, EBUSY,
-                      IsPtySlave(before.st_rdev) && !look.Get().HeldHere(before.st_rdev)
-                          ? AbandonedExclusiveText(path, before.st_rdev, look)
-                          : ShownName(path) + " is held exclusively by another program");
+        TOpenCause cause{TOpenCause::TKind::HeldExclusively, ShownName(path), {}, 0};
+        std::string text = IsPtySlave(before.st_rdev) && !look.Get().HeldHere(before.st_rdev)
+                               ? AbandonedExclusiveText(path, before.st_rdev, look, &cause)
+                               : ShownName(path) + " is held exclusively by another program";
+        return Refuse(error, EBUSY, std::move(text), std::move(cause));
     }
     // With O_NOCTTY the open never makes it ours, but it may already be (a pty slave whose
     // number /proc did not tell).

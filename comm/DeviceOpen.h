@@ -21,9 +21,27 @@ struct TDeviceCheck {
 // Why a device was refused. err is the errno; ENOTTY for a node that is no serial port (the
 // component's " is not Comm device."). detail, when not empty, is a line for the operator that
 // names the cause where the errno alone would mislead ("ttyS0 is the system console").
+struct TOpenCause {
+    enum class TKind {
+        None,
+        Console,            // the system console
+        InUse,              // open in another process: program (may be empty) and pid
+        HeldExclusively,    // another program holds the exclusive flag
+        AbandonedExclusive, // flagged by a program that has ended; program and pid hold the
+                            // terminal's other end where known (pid 0: not known)
+    };
+    TKind kind = TKind::None;
+    std::string device; // as the operator's lines name it ("ttyS0", "pts/3")
+    std::string program;
+    long pid = 0;
+};
+
+// detail is the component's own line; cause gives the same as values, for a window that words
+// it in the operator's language.
 struct TOpenError {
     int err = 0;
     std::string detail;
+    TOpenCause cause;
 };
 
 // Checks that path is a serial port this program may use (a tty with a sysfs device, or a pty

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,22 +41,22 @@ bool IsUnder(const fs::path& p, const fs::path& root) {
 
 } // namespace
 
-std::string DeviceDescription(const std::string& devicePath, const std::string& sysRoot,
-                              const std::string& byIdDir) {
+TDeviceFacts DeviceFacts(const std::string& devicePath, const std::string& sysRoot,
+                         const std::string& byIdDir) {
+    TDeviceFacts facts;
     if (devicePath.empty())
-        return {};
+        return facts;
     const fs::path device = Resolved(devicePath);
     const std::string name = (device.empty() ? fs::path(devicePath) : device).filename().string();
     if (name.empty() || name == "." || name == "..")
-        return {};
+        return facts;
 
-    std::vector<std::string> lines;
     const fs::path root = Resolved(sysRoot);
     const fs::path ttyDevice = Resolved(fs::path(sysRoot) / "class" / "tty" / name / "device");
     if (!root.empty() && !ttyDevice.empty() && IsUnder(ttyDevice, root)) {
         const fs::path driver = Resolved(ttyDevice / "driver");
         if (!driver.empty())
-            lines.push_back("Driver: " + driver.filename().string());
+            facts.driver = driver.filename().string();
         // The USB device is the nearest folder above the port that names its maker.
         for (fs::path dir = ttyDevice; IsUnder(dir, root) && dir != root; dir = dir.parent_path()) {
             const std::string manufacturer = Attribute(dir / "manufacturer");
@@ -63,12 +64,9 @@ std::string DeviceDescription(const std::string& devicePath, const std::string& 
             const std::string serial = Attribute(dir / "serial");
             if (manufacturer.empty() && product.empty() && serial.empty())
                 continue;
-            if (!manufacturer.empty())
-                lines.push_back("Manufacturer: " + manufacturer);
-            if (!product.empty())
-                lines.push_back("Product: " + product);
-            if (!serial.empty())
-                lines.push_back("Serial: " + serial);
+            facts.manufacturer = manufacturer;
+            facts.product = product;
+            facts.serial = serial;
             break;
         }
     }
@@ -81,9 +79,24 @@ std::string DeviceDescription(const std::string& devicePath, const std::string& 
                 links.push_back(it->path().string());
         std::sort(links.begin(), links.end());
         if (!links.empty())
-            lines.push_back("Link: " + links.front());
+            facts.link = links.front();
     }
+    return facts;
+}
 
+std::string DeviceDescription(const std::string& devicePath, const std::string& sysRoot,
+                              const std::string& byIdDir) {
+    const TDeviceFacts facts = DeviceFacts(devicePath, sysRoot, byIdDir);
+    std::vector<std::string> lines;
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"Driver: ", &facts.driver},
+        {"Manufacturer: ", &facts.manufacturer},
+        {"Product: ", &facts.product},
+        {"Serial: ", &facts.serial},
+        {"Link: ", &facts.link}};
+    for (const auto& [label, value] : fields)
+        if (!value->empty())
+            lines.push_back(label + *value);
     std::string text;
     for (const std::string& line : lines)
         text += (text.empty() ? "" : "\n") + line;

@@ -54,6 +54,9 @@ TPortConnection::TPortConnection(TByteTransport& transport, QObject* parent, boo
 
 std::optional<TOpenFailure> TPortConnection::Probe(const std::string& portName,
                                                    const TPortPlaces& places) {
+    // A network port has no device to look at without connecting: its open is its probe.
+    if (IsNetworkPortName(portName))
+        return std::nullopt;
     const auto path = PortDevicePath(portName, places.devDir);
     if (!path)
         return NotAPortName();
@@ -63,11 +66,12 @@ std::optional<TOpenFailure> TPortConnection::Probe(const std::string& portName,
     TOpenFailure failure =
         Refused(TOpenStage::Probe, *path, error.err, comm::OpenErrorText(*path, error), places);
     failure.detail = error.detail;
+    failure.cause = error.cause;
     return failure;
 }
 
 std::optional<TOpenFailure> TPortConnection::OpenAtStart(const TPortPlaces& places) {
-    if (FProbeFirst) {
+    if (FProbeFirst && !IsNetworkPortName(FPortName)) {
         if (auto refused = Probe(FPortName, places)) {
             if (refused->stage != TOpenStage::Name)
                 emit OpenRefused();
@@ -80,6 +84,8 @@ std::optional<TOpenFailure> TPortConnection::OpenAtStart(const TPortPlaces& plac
 }
 
 std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
+    if (IsNetworkPortName(FPortName))
+        return OpenNetworkPort();
     if (FState == TConnectionState::Lost)
         Close();
     if (FTransport.IsOpen()) {
@@ -105,10 +111,46 @@ std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
     return std::nullopt;
 }
 
+std::optional<TOpenFailure> TPortConnection::OpenNetworkPort() {
+    if (FState == TConnectionState::Open && FTransport.IsOpen())
+        return std::nullopt;
+    // A lost connection is not closed first: until a new one is made, the port stays lost, as
+    // an adapter that is still unplugged does, and the watch goes on trying.
+    const bool wasLost = FState == TConnectionState::Lost;
+    FOpenNumber.fetch_add(1, std::memory_order_acq_rel);
+    // The transport's open waits for the network, running the message loop.
+    FAwaitingNetwork = true;
+    struct TAwaited {
+        bool& flag;
+        ~TAwaited() { flag = false; }
+    } awaited{FAwaitingNetwork};
+    auto refused = FTransport.Open(FPortName);
+    if (!refused) {
+        SetState(TConnectionState::Open);
+        return std::nullopt;
+    }
+    TOpenFailure failure;
+    failure.stage = TOpenStage::Connect;
+    failure.err = refused->err;
+    failure.reason = refused->reason;
+    failure.detail = refused->reason;
+    // Closed, or opened anew, while it waited: whoever did that has the port now.
+    if (refused->err == ECANCELED || (wasLost && FState == TConnectionState::Lost))
+        return failure;
+    emit OpenRefused();
+    emit OpenFailed();
+    return failure;
+}
+
 void TPortConnection::Close() {
     FTransport.Close();
     SetState(TConnectionState::Closed);
     emit Released();
+}
+
+void TPortConnection::CancelOpen() {
+    if (FAwaitingNetwork)
+        FTransport.Close();
 }
 
 void TPortConnection::SetState(TConnectionState state) {

@@ -25,6 +25,9 @@ enum class TOpenStage {
     Name,  // the text is no port name: nothing was opened
     Probe, // the start-up probe could not open the device
     Open,  // the serial component refused to open or set up the device
+    // A network port could not be connected to or its line set (its open is its probe); the
+    // reason is also the detail line.
+    Connect,
 };
 
 // Why an open failed.
@@ -33,7 +36,10 @@ struct TOpenFailure {
     int err = 0; // errno; ENOENT for a text that is no port name, ENOTTY for no serial port
     std::string devicePath; // the device tried; empty at stage Name
     std::string reason; // the component's text: the system's reason, then a line naming its cause
-    std::string detail; // at stage Probe, that line alone (the console, the program holding it)
+    // at stage Probe, that line alone (the console, the program holding it); at stage Connect
+    // the reason ("Connection refused")
+    std::string detail;
+    comm::TOpenCause cause;  // detail as values, for the window's words
     bool groupHelps = false; // refused for want of permission on a real serial port
 };
 
@@ -64,13 +70,19 @@ public:
     // Whether the named port could be opened now, without opening it for use.
     static std::optional<TOpenFailure> Probe(const std::string& portName,
                                              const TPortPlaces& places = {});
-    // The start-up open: the probe first (unless the transport needs none); only a port it
-    // could open is set to 19200 baud, one stop bit, no parity, and opened.
+    // The start-up open: the probe first (unless the transport needs none, or the port is on
+    // the network, where the connection is the probe); only a port it could open is set to
+    // 19200 baud, one stop bit, no parity, and opened.
     std::optional<TOpenFailure> OpenAtStart(const TPortPlaces& places = {});
     // Opens the port under the current name with the line settings the transport holds.
-    // Nothing happens on an open connection; a lost one is closed first.
+    // Nothing happens on an open connection; a lost one is closed first. A network port's
+    // open waits for the network (at most 5 s) running the message loop; one that a Close
+    // (or another open) overtook meanwhile fails with ECANCELED and signals nothing.
     std::optional<TOpenFailure> Open(const TPortPlaces& places = {});
     void Close();
+    // Ends a network port's open that waits for the network now (it fails with ECANCELED and
+    // signals nothing); nothing otherwise. For a program that is ending.
+    void CancelOpen();
 
 signals:
     // On the user-interface thread, once per change.
@@ -84,11 +96,13 @@ signals:
     void Released();
 
 private:
+    std::optional<TOpenFailure> OpenNetworkPort();
     void SetState(TConnectionState state);
     void HangUpSeen(uint64_t openNumber);
 
     TByteTransport& FTransport;
     bool FProbeFirst;
+    bool FAwaitingNetwork = false; // a network port's open waits, running the message loop
     std::string FPortName = "COM1";
     TConnectionState FState = TConnectionState::Closed;
     // Counts the opens; read where the transport reports a hang-up, so that a hang-up reported for

@@ -3,6 +3,7 @@
 #include "comm/DeviceOpen.h"
 #include "comm/DeviceOpenHolders.h"
 #include "comm/ShownName.h"
+#include "net/NetPortName.h"
 
 #include <cerrno>
 #include <grp.h>
@@ -93,7 +94,7 @@ bool ProbePort(const std::string& portName, comm::TOpenError& error, const std::
                const comm::TDeviceCheck& check) {
     const std::optional<std::string> path = PortDevicePath(portName, devDir);
     if (!path) {
-        error = {ENOENT, {}};
+        error = {ENOENT, {}, {}};
         return false;
     }
     return comm::ProbeDevice(*path, error, check);
@@ -133,6 +134,10 @@ std::vector<std::string> ScanPorts(const std::vector<std::string>& names, const 
             found.push_back(name);
     }
     return found;
+}
+
+bool IsNetworkPortName(const std::string& name) {
+    return ParseNetPortName(name).has_value();
 }
 
 bool IsAcceptedPortName(const std::string& name) {

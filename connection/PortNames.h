@@ -1,6 +1,7 @@
 // Port names as the operator sees them and the settings file stores them, and the device nodes
 // they stand for: "COMn" is /dev/ttyS<n-1>, a bare name such as "ttyUSB0" is /dev/<name>, an
-// absolute path (a pseudo-terminal, a /dev/serial/by-id link) is itself.
+// absolute path (a pseudo-terminal, a /dev/serial/by-id link) is itself. "tcp://HOST:PORT" and
+// "rfc2217://HOST:PORT" name a port on the network (net/NetPortName.h) and stand for no device.
 #pragma once
 
 #include "comm/DeviceOpen.h"
@@ -30,6 +31,9 @@ std::vector<std::string> DefaultScanNames();
 std::vector<std::string> ScanPorts(const std::vector<std::string>& names,
                                    const std::string& devDir = "/dev",
                                    const comm::TDeviceCheck& check = {});
+
+// Whether the name is a network port name, "tcp://HOST:PORT" or "rfc2217://HOST:PORT".
+bool IsNetworkPortName(const std::string& name);
 
 // Exactly "COM1".."COM16", "ttyUSB0".."ttyUSB15" or "ttyACM0".."ttyACM15", byte for byte.
 bool IsAcceptedPortName(const std::string& name);

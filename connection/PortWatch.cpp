@@ -70,8 +70,18 @@ void TPortWatch::Stop() {
 }
 
 bool TPortWatch::TryReopen() {
-    if (!Watching())
+    if (!Watching() || FTrying)
         return false;
+    // A network port: nothing to look at first, the connection itself is the look. Its open
+    // runs the message loop, where nothing may start another try (it would cancel this one).
+    if (IsNetworkPortName(FPort.PortName())) {
+        FTrying = true;
+        const bool opened = !FPort.OpenAtStart(FPlaces);
+        FTrying = false;
+        if (opened)
+            emit Reopened();
+        return opened;
+    }
     const auto path = PortDevicePath(FPort.PortName(), FPlaces.devDir);
     if (!path) {
         Stop();

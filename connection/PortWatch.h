@@ -2,6 +2,7 @@
 // the same name every two seconds, and at once when the device monitor reports the device. It
 // watches while the connection is lost or its last open under a name failed, and stops as soon
 // as a caller closes the port (a Communication setup, the window's close) or the port opens.
+// A port on the network is tried the same way, every two seconds, by connecting.
 #pragma once
 
 #include "connection/DeviceMonitor.h"
@@ -31,7 +32,8 @@ public:
     // program that should wake for nothing but its port meanwhile (the monitor given at
     // construction is dropped).
     void MakeMonitorWhileWatching(std::function<std::unique_ptr<TDeviceMonitor>()> make);
-    // One try now: a cheap look at the device first, then the start-up open. True when opened.
+    // One try now: a cheap look at the device first, then the start-up open (for a network
+    // port the open alone; no second try begins while one waits). True when opened.
     bool TryReopen();
 
 signals:
@@ -48,6 +50,7 @@ private:
     std::function<std::unique_ptr<TDeviceMonitor>()> FMakeMonitor;
     TPortPlaces FPlaces;
     QTimer* FTimer;
+    bool FTrying = false; // a network port's open is waiting
 };
 
 // Whether devNode is the device the port name stands for now: the name's own path, or where

@@ -7,13 +7,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-TFntSetDlg::TFntSetDlg(QWidget* parent)
-    : TFixedDialog(QStringLiteral(" Character setup"), 241, 137, parent) {
-    CheckBox1 = new QCheckBox(QStringLiteral("White out of buckground"), this);
+TFntSetDlg::TFntSetDlg(QWidget* parent) : TFixedDialog(tr(" Character setup"), 241, 137, parent) {
+    CheckBox1 = new QCheckBox(tr("White out of buckground"), this);
     CheckBox1->move(24, 20);
     CheckBox1->adjustSize();
-    StyleBtn = PlaceButton(QStringLiteral("Style setup"), 24, 56, 193, 25, this);
-    FinishBtn = PlaceButton(QStringLiteral("Finish"), 80, 96, 81, 25, this);
+    StyleBtn = PlaceButton(tr("Style setup"), 24, 56, 193, 25, this);
+    FinishBtn = PlaceButton(tr("Finish"), 80, 96, 81, 25, this);
     connect(StyleBtn, &QPushButton::clicked, this, [this] { StyleBtnClick(); });
     connect(FinishBtn, &QPushButton::clicked, this, [this] { FinishBtnClick(); });
 }
@@ -29,13 +28,11 @@ void TFntSetDlg::FinishBtnClick() {
     close();
 }
 
-TColSetDlg::TColSetDlg(QWidget* parent)
-    : TFixedDialog(QStringLiteral(" Color setup"), 241, 121, parent) {
-    Label1 =
-        new QLabel(QStringLiteral("Click a part of the main window to change its color."), this);
+TColSetDlg::TColSetDlg(QWidget* parent) : TFixedDialog(tr(" Color setup"), 241, 121, parent) {
+    Label1 = new QLabel(tr("Click a part of the main window to change its color."), this);
     Label1->setGeometry(16, 16, 209, 48);
     Label1->setWordWrap(true);
-    FinishBtn = PlaceButton(QStringLiteral("Finish changing colors"), 40, 80, 161, 25, this);
+    FinishBtn = PlaceButton(tr("Finish changing colors"), 40, 80, 161, 25, this);
     connect(FinishBtn, &QPushButton::clicked, this, [this] { FinishBtnClick(); });
 }
 

@@ -5,6 +5,7 @@
 #include "connection/DeviceInfo.h"
 #include "connection/PortConnection.h"
 #include "connection/PortNames.h"
+#include "dialogs/PortTexts.h"
 #include "dialogs/SetupDlg.h"
 #include "platform/MessageBox.h"
 #include "platform/TimersPaused.h"
@@ -29,16 +30,19 @@ void ShowPortFailureBox(TPortConnection& port, TMessageRequest request) {
 
 std::string PortOpenFailureText(const std::string& portName, const std::string& devicePath,
                                 const std::string& reason, bool permissionDenied) {
-    std::string text = "The port " + ShownPortName(portName);
+    QString port = QString::fromStdString(ShownPortName(portName));
     if (!devicePath.empty() && devicePath != portName)
-        text += " (" + ShownPortName(devicePath) + ")";
+        port += QStringLiteral(" (") + QString::fromStdString(ShownPortName(devicePath)) +
+                QStringLiteral(")");
     const std::size_t lineEnd = reason.find('\n');
     const std::string why(TrimRight(std::string_view(reason).substr(0, lineEnd), ". "));
-    text += " cannot be opened: " + why + ".";
+    std::string text = TCommSetup::tr("The port %1 cannot be opened: %2.")
+                           .arg(port, QString::fromStdString(why))
+                           .toStdString();
     if (lineEnd != std::string::npos)
         text += reason.substr(lineEnd);
     if (permissionDenied)
-        text += "\n" + PermissionHint(devicePath, portName);
+        text += "\n" + PermissionHintText(devicePath, portName);
     return text;
 }
 
@@ -66,8 +70,8 @@ void TCommSetup::FillList() {
     std::vector<std::pair<std::string, std::string>> entries;
     for (const std::string& name : ScanPorts(FScanNames, FDevDir, {FSysRoot, FProcRoot})) {
         const auto path = PortDevicePath(name, FDevDir);
-        entries.emplace_back(name,
-                             path ? DeviceDescription(*path, FSysRoot, FByIdDir) : std::string());
+        entries.emplace_back(name, path ? DeviceFactsText(DeviceFacts(*path, FSysRoot, FByIdDir))
+                                        : std::string());
     }
     FDlg.SetPorts(entries);
 }

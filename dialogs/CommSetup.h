@@ -5,6 +5,7 @@
 #include "connection/PortNames.h"
 #include "platform/MessageBox.h"
 
+#include <QCoreApplication>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ class TSetupDlg;
 class TTimersPaused;
 
 class TCommSetup {
+    Q_DECLARE_TR_FUNCTIONS(TCommSetup)
+
 public:
     // scanNames and devDir: the names the scan tries and the folder their devices live in;
     // sysRoot and byIdDir: where the descriptions shown as tooltips come from, and sysRoot and

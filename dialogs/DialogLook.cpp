@@ -55,9 +55,9 @@ void TFixedDialog::Name(std::initializer_list<std::pair<QWidget*, const char*>> 
 
 std::pair<QPushButton*, QPushButton*> TFixedDialog::PlaceOkCancel(int okLeft, int cancelLeft,
                                                                   int top) {
-    QPushButton* ok = PlaceButton(QStringLiteral("OK"), okLeft, top, 81, 25, this);
+    QPushButton* ok = PlaceButton(tr("OK"), okLeft, top, 81, 25, this);
     ok->setDefault(true);
-    QPushButton* cancel = PlaceButton(QStringLiteral("Cancel"), cancelLeft, top, 81, 25, this);
+    QPushButton* cancel = PlaceButton(tr("Cancel"), cancelLeft, top, 81, 25, this);
     // accept() is virtual: a dialog that checks its entries first gets its own.
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

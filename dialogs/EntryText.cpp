@@ -1,6 +1,14 @@
 #include "dialogs/EntryText.h"
 
+#include <QCoreApplication>
 #include <limits>
+
+namespace {
+// The texts of this file, under the catalogues' context "EntryText".
+struct TEntryTexts {
+    Q_DECLARE_TR_FUNCTIONS(EntryText)
+};
+} // namespace
 
 bool TryDecimalInt(const QString& text, int32_t& value) {
     constexpr int64_t high = std::numeric_limits<int32_t>::max();
@@ -29,6 +37,6 @@ bool TryDecimalInt(const QString& text, int32_t& value) {
 
 QString NotANumberMessage(const QString& fieldName, const QString& text) {
     if (text.isEmpty())
-        return QStringLiteral("%1 is empty.\nPlease enter a whole number.").arg(fieldName);
-    return QStringLiteral("%1: \"%2\" is not a whole number.").arg(fieldName, text);
+        return TEntryTexts::tr("%1 is empty.\nPlease enter a whole number.").arg(fieldName);
+    return TEntryTexts::tr("%1: \"%2\" is not a whole number.").arg(fieldName, text);
 }

@@ -10,24 +10,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-THsetupDlg::THsetupDlg(QWidget* parent)
-    : TFixedDialog(QStringLiteral(" QYX display setup"), 291, 286, parent) {
+THsetupDlg::THsetupDlg(QWidget* parent) : TFixedDialog(tr(" QYX display setup"), 291, 286, parent) {
     Panel1 = PlacePanel(12, 16, 265, 209, true, this);
 
-    Label2 = PlaceLabel(QStringLiteral("Log interval (ms)"), 20, 24, Panel1);
+    Label2 = PlaceLabel(tr("Log interval (ms)"), 20, 24, Panel1);
     ComboBox1 = PlaceEditCombo({"100", "200", "500", "1000", "2000", "5000", "10000", "30000",
                                 "60000", "300000", "600000", "1800000", "3600000"},
                                152, 20, 85, 23, Panel1);
 
     RadioGroup2 =
-        new TRadioGroup(QStringLiteral(" Display data form "),
-                        {QStringLiteral("Volts"), QStringLiteral("Receiving data")}, 2, Panel1);
+        new TRadioGroup(tr(" Display data form "), {tr("Volts"), tr("Receiving data")}, 2, Panel1);
     RadioGroup2->setGeometry(16, 52, 225, 41);
     RadioGroup2->SetItemIndex(0);
-    RadioGroup1 = new TRadioGroup(
-        QStringLiteral(" Display mode "),
-        {QStringLiteral("Real data"), QStringLiteral("Max hold"), QStringLiteral("Min hold")}, 1,
-        Panel1);
+    RadioGroup1 = new TRadioGroup(tr(" Display mode "),
+                                  {tr("Real data"), tr("Max hold"), tr("Min hold")}, 1, Panel1);
     RadioGroup1->setGeometry(16, 104, 225, 93);
     RadioGroup1->SetItemIndex(0);
 
@@ -49,17 +45,16 @@ bool THsetupDlg::ReadLogInterval(int32_t& ms, QString* problem) const {
     int32_t value = 0;
     if (!TryStrToInt(text.toStdString(), value)) {
         if (problem)
-            *problem =
-                text.isEmpty()
-                    ? QStringLiteral("The log interval is empty.\nPlease enter a whole "
-                                     "number of milliseconds.")
-                    : QStringLiteral("The log interval \"%1\" is not a whole number.").arg(text);
+            *problem = text.isEmpty()
+                           ? tr("The log interval is empty.\nPlease enter a whole "
+                                "number of milliseconds.")
+                           : tr("The log interval \"%1\" is not a whole number.").arg(text);
         return false;
     }
     if (value < MinLogInterval || value > MaxLogInterval) {
         if (problem)
-            *problem = QStringLiteral("A log interval of %1 ms is out of range.\nPlease enter "
-                                      "from %2 to %3 ms.")
+            *problem = tr("A log interval of %1 ms is out of range.\nPlease enter "
+                          "from %2 to %3 ms.")
                            .arg(value)
                            .arg(MinLogInterval)
                            .arg(MaxLogInterval);

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -32,32 +33,30 @@ QLineEdit* PlaceEdit(int left, int top, int width, int height, QWidget* parent) 
 
 } // namespace
 
-TMsetupDlg::TMsetupDlg(QWidget* parent)
-    : TFixedDialog(QStringLiteral(" QYX monitor setup"), 481, 335, parent) {
+TMsetupDlg::TMsetupDlg(QWidget* parent) : TFixedDialog(tr(" QYX monitor setup"), 481, 335, parent) {
     panel = PlacePanel(16, 16, 449, 257, false, this);
 
     QStringList modes;
     for (int i = 0; i < 3; ++i)
-        modes << QString::fromLatin1(MonitorModeItem(i));
-    RadioGroup1 = new TRadioGroup(QStringLiteral(" Operation mode \"u\" "), modes, 3, panel);
+        modes << QCoreApplication::translate("SensorMode", MonitorModeItem(i));
+    RadioGroup1 = new TRadioGroup(tr(" Operation mode \"u\" "), modes, 3, panel);
     RadioGroup1->setGeometry(28, 20, 389, 45);
 
-    Label1 = PlaceLabel(QStringLiteral("Distance to target \"d\" (mm)"), 32, 88, panel);
+    Label1 = PlaceLabel(tr("Distance to target \"d\" (mm)"), 32, 88, panel);
     Edit3 = PlaceEdit(196, 84, 89, 23, panel);
 
-    Label2 = PlaceLabel(QStringLiteral("Data output interval \"v\" (ms)"), 32, 120, panel);
+    Label2 = PlaceLabel(tr("Data output interval \"v\" (ms)"), 32, 120, panel);
     ComboBox2 = PlaceEditCombo({"100", "200", "500", "1000"}, 196, 116, 89, 23, panel);
     ComboBox2->setEditText(QString());
 
-    CheckBox2 = PlaceCheckBox(QStringLiteral("Data output \"t\""), 312, 120, panel);
+    CheckBox2 = PlaceCheckBox(tr("Data output \"t\""), 312, 120, panel);
 
-    GroupBox1 = new QGroupBox(QStringLiteral(" Voltage comparison output "), panel);
+    GroupBox1 = new QGroupBox(tr(" Voltage comparison output "), panel);
     GroupBox1->setGeometry(28, 152, 393, 85);
-    CheckBox1 =
-        PlaceCheckBox(QStringLiteral("Enabling voltage setting range \"e\""), 20, 24, GroupBox1);
-    Label4 = PlaceLabel(QStringLiteral("Lower limit \"b\" (V)"), 20, 56, GroupBox1);
+    CheckBox1 = PlaceCheckBox(tr("Enabling voltage setting range \"e\""), 20, 24, GroupBox1);
+    Label4 = PlaceLabel(tr("Lower limit \"b\" (V)"), 20, 56, GroupBox1);
     Edit2 = PlaceEdit(124, 52, 65, 23, GroupBox1);
-    Label3 = PlaceLabel(QStringLiteral("Upper limit \"a\" (V)"), 208, 56, GroupBox1);
+    Label3 = PlaceLabel(tr("Upper limit \"a\" (V)"), 208, 56, GroupBox1);
     Edit1 = PlaceEdit(312, 52, 65, 23, GroupBox1);
 
     std::tie(OKBtn, CancelBtn) = PlaceOkCancel(116, 284, 293);
@@ -191,10 +190,10 @@ bool TMsetupDlg::ReadEntries(TMonitorEntries& entries, QString* problem, QWidget
             return true;
         }
         if (v < low || v > high) {
-            const QString where = ib ? QStringLiteral("in IB monitor mode")
-                                     : QStringLiteral("at a distance of %1 mm").arg(e.Distance);
-            return fail(QStringLiteral("%1: %2 V is out of range.\nThe sensor takes limits from "
-                                       "%3 V to %4 V %5.")
+            const QString where =
+                ib ? tr("in IB monitor mode") : tr("at a distance of %1 mm").arg(e.Distance);
+            return fail(tr("%1: %2 V is out of range.\nThe sensor takes limits from "
+                           "%3 V to %4 V %5.")
                             .arg(label->text(), edit->text())
                             .arg(low)
                             .arg(high)

@@ -7,15 +7,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 TSetupDlg::TSetupDlg(QWidget* parent)
-    : TFixedDialog(QStringLiteral(" QYX communication setup"), 258, 152, parent) {
+    : TFixedDialog(tr(" QYX communication setup"), 258, 152, parent) {
     Bevel1 = new QFrame(this);
     Bevel1->setGeometry(16, 20, 225, 65);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
-    Label2 = PlaceLabel(QStringLiteral("Port No."), 44, 48, this);
-    Label2->resize(44, 15);
+    Label2 = PlaceLabel(tr("Port No."), 44, 48, this);
+    // 44 px as drawn for "Port No."; wider where a translation needs it (the list starts at 128).
+    Label2->resize(std::max(44, Label2->sizeHint().width()), 15);
 
     QStringList ports;
     for (int n = 1; n <= 8; ++n)

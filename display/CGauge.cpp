@@ -22,7 +22,7 @@ int TCGauge::PercentDone() const {
 
 QString TCGauge::ValueText() const {
     if (FNoValue)
-        return QStringLiteral("no reading");
+        return tr("no reading");
     return QString::number(PercentDone()) + QStringLiteral(" %");
 }
 

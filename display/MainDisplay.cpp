@@ -4,10 +4,18 @@
 #include "display/CGauge.h"
 #include "display/Contrast.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+// The texts of this file, under the catalogues' context "TMainDisplay".
+struct TDisplayTexts {
+    Q_DECLARE_TR_FUNCTIONS(TMainDisplay)
+};
+} // namespace
 
 void TClickGroupBox::mouseDoubleClickEvent(QMouseEvent* e) {
     emit DoubleClicked();
@@ -53,7 +61,7 @@ void SetText(QWidget* w, QColor color) {
 
 void SetLampName(QWidget* lamp, const QString& limit, bool passed) {
     const QString name =
-        limit + (passed ? QStringLiteral(": exceeded") : QStringLiteral(": within"));
+        limit + (passed ? TDisplayTexts::tr(": exceeded") : TDisplayTexts::tr(": within"));
     if (lamp->accessibleName() != name)
         lamp->setAccessibleName(name);
 }
@@ -117,7 +125,7 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     Label1->setBackgroundRole(QPalette::Window);
     // The fill comes from the theme, so the text colour must follow it (white on white else).
     SetText(Label1, ReadableOn(Label1->palette().color(QPalette::Window)));
-    MarkValueField(Label1, QStringLiteral("Reading"));
+    MarkValueField(Label1, TDisplayTexts::tr("Reading"));
 
     // Scale.
     Label3 = MakeLabel(Panel2, QString(), {ScaleLabelRight - Label3Width, 27}, {Label3Width, 15},
@@ -145,8 +153,8 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     CGauge2 = new TCGauge(Panel9, -564, -1, Qt::white, QColor(0x45, 0x00, 0xD0));
     CGauge2->setGeometry(2, 113, 29, 112);
     CGauge2->SetProgress(-1);
-    CGauge1->setAccessibleName(QStringLiteral("Upper gauge"));
-    CGauge2->setAccessibleName(QStringLiteral("Lower gauge"));
+    CGauge1->setAccessibleName(TDisplayTexts::tr("Upper gauge"));
+    CGauge2->setAccessibleName(TDisplayTexts::tr("Lower gauge"));
     // Limit markers stand over the gauge column.
     Image2 = MakeBlock(Panel2, QRect(76, 116, 53, 1), Qt::red);
     Image3 = MakeBlock(Panel2, QRect(76, 196, 53, 1), Qt::red);
@@ -157,12 +165,16 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     Panel4->setLineWidth(2);
     // A fixed light fill: its texts are dark whatever the theme.
     SetText(Panel4, Qt::black);
-    Label21 = MakeLabel(Panel4, QStringLiteral("[ Setup condition ]"), {48, 6});
+    Label21 = MakeLabel(Panel4, TDisplayTexts::tr("[ Setup condition ]"), {48, 6});
 
-    GroupBox1 = new QGroupBox(QStringLiteral(" Threshold "), Panel4);
+    GroupBox1 = new QGroupBox(TDisplayTexts::tr(" Threshold "), Panel4);
     GroupBox1->setGeometry(12, 28, 173, 57);
-    MakeLabel(GroupBox1, QStringLiteral("Upper limit"), {36, 18});
-    MakeLabel(GroupBox1, QStringLiteral("Lower limit"), {36, 37});
+    // A row's name ends before its value field (at 100); a longer translation starts nearer the
+    // lamp (which ends at 28).
+    for (QLabel* row : {MakeLabel(GroupBox1, TDisplayTexts::tr("Upper limit"), {36, 18}),
+                        MakeLabel(GroupBox1, TDisplayTexts::tr("Lower limit"), {36, 37})})
+        if (row->x() + row->width() > 100)
+            row->move(std::max(31, 100 - row->width()), row->y());
     LmpPnlH =
         MakeBlock(GroupBox1, QRect(15, 19, 13, 13), Panel4->palette().color(QPalette::Window));
     LmpPnlL =
@@ -172,28 +184,28 @@ TMainDisplay::TMainDisplay(QWidget* parent) : QFrame(parent) {
     MakeLabel(GroupBox1, QStringLiteral("V"), {150, 18});
     MakeLabel(GroupBox1, QStringLiteral("V"), {150, 37});
 
-    GroupBox2 = new QGroupBox(QStringLiteral(" Operation mode "), Panel4);
+    GroupBox2 = new QGroupBox(TDisplayTexts::tr(" Operation mode "), Panel4);
     GroupBox2->setGeometry(12, 92, 173, 41);
     Panel11 = MakeLabel(GroupBox2, QString(), {44, 19}, {115, 16}, Right, true);
 
-    GroupBox3 = new TClickGroupBox(QStringLiteral(" Setting distance "), Panel4);
+    GroupBox3 = new TClickGroupBox(TDisplayTexts::tr(" Setting distance "), Panel4);
     GroupBox3->setGeometry(12, 140, 173, 37);
     Panel5 = MakeLabel(GroupBox3, QString(), {86, 17}, {47, 14}, Right, true);
     MakeLabel(GroupBox3, QStringLiteral("mm"), {142, 16});
 
-    GroupBox4 = new QGroupBox(QStringLiteral(" Display update interval "), Panel4);
+    GroupBox4 = new QGroupBox(TDisplayTexts::tr(" Display update interval "), Panel4);
     GroupBox4->setGeometry(12, 188, 173, 37);
     Panel6 = MakeLabel(GroupBox4, QString(), {86, 18}, {47, 14}, Right, true);
     MakeLabel(GroupBox4, QStringLiteral("ms"), {142, 17});
 
-    MarkValueField(Panel7, QStringLiteral("Upper limit, V"));
-    MarkValueField(Panel10, QStringLiteral("Lower limit, V"));
-    MarkValueField(Panel11, QStringLiteral("Operation mode"));
-    MarkValueField(Panel5, QStringLiteral("Setting distance, mm"));
-    MarkValueField(Panel6, QStringLiteral("Display update interval, ms"));
+    MarkValueField(Panel7, TDisplayTexts::tr("Upper limit, V"));
+    MarkValueField(Panel10, TDisplayTexts::tr("Lower limit, V"));
+    MarkValueField(Panel11, TDisplayTexts::tr("Operation mode"));
+    MarkValueField(Panel5, TDisplayTexts::tr("Setting distance, mm"));
+    MarkValueField(Panel6, TDisplayTexts::tr("Display update interval, ms"));
     // No state until the first reading lights them.
-    LmpPnlH->setAccessibleName(QStringLiteral("Upper limit"));
-    LmpPnlL->setAccessibleName(QStringLiteral("Lower limit"));
+    LmpPnlH->setAccessibleName(TDisplayTexts::tr("Upper limit"));
+    LmpPnlL->setAccessibleName(TDisplayTexts::tr("Lower limit"));
     MarkLamp(LmpPnlH);
     MarkLamp(LmpPnlL);
     NameWidgets();
@@ -226,11 +238,11 @@ void TMainDisplay::ShowSettings(const TSensorSettings& s) {
     switch (s.FOperationMode) {
     case 0:
     case 1:
-        Panel11->setText(QString::fromLatin1(ModeName(s.FOperationMode)));
+        Panel11->setText(QCoreApplication::translate("SensorMode", ModeName(s.FOperationMode)));
         Panel5->setText(QString::number(s.FDistance));
         break;
     case IBMonitorMode:
-        Panel11->setText(QString::fromLatin1(ModeName(s.FOperationMode)));
+        Panel11->setText(QCoreApplication::translate("SensorMode", ModeName(s.FOperationMode)));
         Panel5->setText(QStringLiteral("  -----"));
         Panel6->setText(QStringLiteral("  -----"));
         break;
@@ -294,11 +306,11 @@ void TMainDisplay::ShowNoConnection(const QString& text) {
     const QColor panel = Panel4->palette().color(QPalette::Window);
     SetFill(LmpPnlH, panel);
     SetFill(LmpPnlL, panel);
-    LmpPnlH->setAccessibleName(QStringLiteral("Upper limit: no reading"));
-    LmpPnlL->setAccessibleName(QStringLiteral("Lower limit: no reading"));
+    LmpPnlH->setAccessibleName(TDisplayTexts::tr("Upper limit: no reading"));
+    LmpPnlL->setAccessibleName(TDisplayTexts::tr("Lower limit: no reading"));
 }
 
 void TMainDisplay::SetLampNames(bool upperPassed, bool lowerPassed) {
-    SetLampName(LmpPnlH, QStringLiteral("Upper limit"), upperPassed);
-    SetLampName(LmpPnlL, QStringLiteral("Lower limit"), lowerPassed);
+    SetLampName(LmpPnlH, TDisplayTexts::tr("Upper limit"), upperPassed);
+    SetLampName(LmpPnlL, TDisplayTexts::tr("Lower limit"), lowerPassed);
 }

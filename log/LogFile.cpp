@@ -3,7 +3,15 @@
 #include "platform/LocaleCharset.h"
 #include "platform/SafeFile.h"
 
+#include <QCoreApplication>
 #include <stdexcept>
+
+namespace {
+// The texts of this file, under the catalogues' context "LogFile".
+struct TLogFileTexts {
+    Q_DECLARE_TR_FUNCTIONS(LogFile)
+};
+} // namespace
 
 QByteArray LogFileBytes(const QString& plainText) {
     return LogFileBytes(plainText, UserCharset());
@@ -23,6 +31,8 @@ void WriteLogFile(const std::string& path, const QByteArray& bytes) {
         ReplaceFileContents(path, bytes.toStdString(), TInPlace::WhenNoTemporary);
     if (e)
         throw std::runtime_error(
-            std::string(e.atCreate ? "Cannot create file" : "Cannot write file") + " \"" + path +
-            "\". " + e.Reason());
+            (e.atCreate ? TLogFileTexts::tr("Cannot create file \"%1\". %2")
+                        : TLogFileTexts::tr("Cannot write file \"%1\". %2"))
+                .arg(QString::fromStdString(path), QString::fromStdString(e.Reason()))
+                .toStdString());
 }

@@ -12,7 +12,7 @@ TLogForm::TLogForm(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral(" QYX Log"));
+    setWindowTitle(tr(" QYX Log"));
     SetWindowFont(*this);
 
     Memo1 = new TLogMemo(this);

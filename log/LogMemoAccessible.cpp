@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -12,6 +13,10 @@
 #include <tuple>
 
 namespace {
+// The texts of this file, under the catalogues' context "LogMemoAccessible".
+struct TAccessibleTexts {
+    Q_DECLARE_TR_FUNCTIONS(LogMemoAccessible)
+};
 
 // Qt counts text in int; a day's log stays far below that, and a longer one is cut, not wrapped.
 int ToInt(qint64 value) {
@@ -78,7 +83,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && Memo().accessibleName().isEmpty())
-            return QStringLiteral("Log");
+            return TAccessibleTexts::tr("Log");
         if (t == QAccessible::Value)
             return Memo().toPlainText();
         return QAccessibleWidget::text(t);

@@ -7,6 +7,7 @@
 #include "platform/Timer.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QScreen>
@@ -15,6 +16,10 @@
 #include <utility>
 
 namespace {
+// The texts of this file, under the catalogues' context "MeasurementLog".
+struct TLogTexts {
+    Q_DECLARE_TR_FUNCTIONS(MeasurementLog)
+};
 
 // The environment that chooses the user's time format.
 std::string TimeLocaleKey() {
@@ -184,8 +189,8 @@ void TMeasurementLog::Close() {
 void TMeasurementLog::WindowCloseQuery(bool& canClose) {
     if (IsEnabled(FMenu.Stop)) {
         const TMsgResult answer =
-            ShowMessageBox({QStringLiteral("It is recording now. May it be stopped?    "),
-                            QStringLiteral(" 停止確認"), TMsgButtons::YesNo, TMsgIcon::Information},
+            ShowMessageBox({TLogTexts::tr("It is recording now. May it be stopped?    "),
+                            TLogTexts::tr(" 停止確認"), TMsgButtons::YesNo, TMsgIcon::Information},
                            FForm);
         if (answer != TMsgResult::Yes) {
             canClose = false;
@@ -207,7 +212,7 @@ bool TMeasurementLog::ConfirmExit() {
     if (!FForm || !HasUnsavedText())
         return true;
     const TMsgResult answer =
-        ShowMessageBox({QStringLiteral("Save the log before exiting?"), QStringLiteral(" QYX Log"),
+        ShowMessageBox({TLogTexts::tr("Save the log before exiting?"), TLogTexts::tr(" QYX Log"),
                         TMsgButtons::YesNoCancel, TMsgIcon::Question},
                        FMain);
     if (answer == TMsgResult::No)

@@ -1,11 +1,19 @@
 #include "platform/Help.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <utility>
+
+namespace {
+// The texts of this file, under the catalogues' context "THelp".
+struct THelpTexts {
+    Q_DECLARE_TR_FUNCTIONS(THelp)
+};
+} // namespace
 
 // The resource lives in the static core library; nothing else would pull it in.
 static void InitHelpResource() {
@@ -35,7 +43,7 @@ void THelp::DisplayContents() {
 void THelp::ShowOwnPage() {
     if (!FWindow) {
         FWindow = std::make_unique<QTextBrowser>();
-        FWindow->setWindowTitle(QStringLiteral("QYX Control Help"));
+        FWindow->setWindowTitle(THelpTexts::tr("QYX Control Help"));
         FWindow->setOpenExternalLinks(true);
         FWindow->resize(640, 560);
         FWindow->setSource(QUrl(QString::fromLatin1(PageUrl)));

@@ -22,7 +22,8 @@ on. The port is opened exclusively: a window using it and qyxrec keep each other
 display is needed and no instance slot is taken.
 
 Options:
-  --port NAME        the sensor's port: COM1, ttyUSB0, /dev/ttyS0 or another device path
+  --port NAME        the sensor's port: COM1, ttyUSB0, /dev/ttyS0 or another device path,
+                     or one on the network: tcp://HOST:PORT, rfc2217://HOST:PORT
   --out FILE|-       the recording; FILE is created or appended to (a CSV whose first line
                      is not this header is refused), - writes to standard output; a named
                      pipe is waited for, without the port, until a program reads it.

@@ -1,8 +1,11 @@
 #include "recorder/RecordSession.h"
 
+#include "connection/LoopNetPort.h"
 #include "connection/PortNames.h"
+#include "connection/PortTransport.h"
 #include "mqtt/MqttPublisher.h"
 #include "platform/LoopSerialPort.h"
+#include "platform/MessageLoop.h"
 #include "platform/Timer.h"
 #include "recorder/ConsoleLog.h"
 #include "recording/JsonlFormat.h"
@@ -58,8 +61,11 @@ TRecordSession::TRecordSession(TRecorderOptions options,
     // Only a run that waits for a lost port needs to hear of devices coming back.
     if (!FOptions.exitOnLoss)
         setup.monitor = [] { return OpenUdevTtyMonitor(); };
-    FSession = std::make_unique<TSensorSession>(std::make_unique<TLoopSerialPort>(), FDebugMode,
-                                                std::move(setup));
+    // A port on the network is read here too, as bytes come; its open waits in this loop.
+    auto transport = std::make_unique<TPortTransport>(
+        std::make_unique<TLoopSerialPort>(),
+        std::make_unique<TLoopNetPort>([] { ProcessMessagesFor(2); }));
+    FSession = std::make_unique<TSensorSession>(std::move(transport), FDebugMode, std::move(setup));
     FSession->Connection().SetPortName(FOptions.port);
     FSession->SetNoReplyHandler([this] { FNoReply = true; });
     FSession->SetArrivalHandler([this] { Tick(); });

@@ -26,25 +26,32 @@ bool TRecordFile::Open(const std::string& path, const std::string& first, TOpenM
     FSize = 0;
     if (mode == TOpenMode::Append)
         return OpenAtEnd(path) && (first.empty() || Append(first));
-    FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (FFd < 0)
-        return Fail(errno);
+    if (!OpenBlocking(path, O_TRUNC))
+        return false;
     NoteKind();
     FLastSync = Now();
     return first.empty() || Append(first);
 }
 
-bool TRecordFile::OpenAtEnd(const std::string& path) {
+bool TRecordFile::OpenBlocking(const std::string& path, int extraFlags) {
     // O_NONBLOCK for the open alone: a named pipe nobody reads fails (ENXIO) instead of
-    // waiting in open() for good.
-    FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+    // waiting in open() for good; the writes then block as on any file.
+    FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags,
                  0666);
     if (FFd < 0)
         return Fail(errno);
+    const int flags = ::fcntl(FFd, F_GETFL);
+    if (flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Fail(errno);
+    return true;
+}
+
+bool TRecordFile::OpenAtEnd(const std::string& path) {
+    if (!OpenBlocking(path, O_APPEND))
+        return false;
     // What the file held counts as whole: a failed line is cut back to it, not before.
     struct stat st {};
-    const int flags = ::fcntl(FFd, F_GETFL);
-    if (::fstat(FFd, &st) != 0 || flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (::fstat(FFd, &st) != 0)
         return Fail(errno);
     FSize = (long long)st.st_size;
     FMayBlock = !S_ISREG(st.st_mode);

@@ -56,6 +56,8 @@ public:
 private:
     bool WriteWhole(const std::string& bytes);
     bool OpenAtEnd(const std::string& path);
+    // Opens for writing with extraFlags, without waiting for a reader of a named pipe.
+    bool OpenBlocking(const std::string& path, int extraFlags);
     bool WaitWritable();
     // Whether writes to the open descriptor may wait for a reader (FMayBlock).
     void NoteKind();

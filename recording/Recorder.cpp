@@ -6,22 +6,22 @@ TRecorder::TRecorder(TReadingStream& stream, std::unique_ptr<TRecordFormat> form
     stream.Listen([this](const TReading& reading) { Take(reading); });
 }
 
-bool TRecorder::Start(const std::string& path, std::string* message) {
+bool TRecorder::Start(const std::string& path, TRecordFailure* failure) {
     Stop();
     if (FFile.Open(path, FFormat->Header()))
         return true;
-    if (message)
-        *message = "Cannot record to " + path + ": " + FFile.Error();
+    if (failure)
+        *failure = {TRecordFailure::TKind::Start, path, FFile.Error()};
     return false;
 }
 
-bool TRecorder::Stop(std::string* message) {
+bool TRecorder::Stop(TRecordFailure* failure) {
     if (!FFile.IsOpen())
         return true;
     if (FFile.Close())
         return true;
-    if (message)
-        *message = "The recording " + FFile.Path() + " may be incomplete: " + FFile.Error();
+    if (failure)
+        *failure = {TRecordFailure::TKind::Stop, FFile.Path(), FFile.Error()};
     return false;
 }
 
@@ -31,5 +31,5 @@ void TRecorder::Take(const TReading& reading) {
     if (FFile.Append(FFormat->Line(reading)))
         return;
     if (OnStopped)
-        OnStopped("Recording stopped: cannot write " + FFile.Path() + ": " + FFile.Error());
+        OnStopped({TRecordFailure::TKind::Write, FFile.Path(), FFile.Error()});
 }

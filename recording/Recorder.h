@@ -10,25 +10,36 @@
 #include <memory>
 #include <string>
 
+// Why a recording failed, as values; the shell words it.
+struct TRecordFailure {
+    enum class TKind {
+        Start, // the file could not be opened
+        Stop,  // closing failed: the recording may be incomplete
+        Write, // a write failed and the recording stopped
+    };
+    TKind kind = TKind::Start;
+    std::string path;
+    std::string reason; // the system's text for the errno
+};
+
 class TRecorder {
 public:
     // Listens to stream for as long as the recorder lives (the stream must outlive it).
     TRecorder(TReadingStream& stream, std::unique_ptr<TRecordFormat> format,
               TRecordFile::Clock clock = {});
 
-    // Starts a new recording into path (emptied first); on failure returns the message.
+    // Starts a new recording into path (emptied first); on failure returns false with why.
     // A recording that runs is stopped first.
-    bool Start(const std::string& path, std::string* message);
-    // Ends the recording; on failure returns false with the message.
-    bool Stop(std::string* message = nullptr);
+    bool Start(const std::string& path, TRecordFailure* failure);
+    // Ends the recording; on failure returns false with why.
+    bool Stop(TRecordFailure* failure = nullptr);
 
     bool IsRecording() const { return FFile.IsOpen(); }
     const std::string& Path() const { return FFile.Path(); }
     const TRecordFile& File() const { return FFile; }
 
-    // Called once when a write fails and the recording has stopped, with a message naming the
-    // file and the reason.
-    std::function<void(const std::string& message)> OnStopped;
+    // Called once when a write fails and the recording has stopped, with the file and the reason.
+    std::function<void(const TRecordFailure& failure)> OnStopped;
 
 private:
     void Take(const TReading& reading);

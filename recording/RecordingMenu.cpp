@@ -4,15 +4,21 @@
 #include "platform/MessageBox.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
 
 namespace {
+// The texts of this file, under the catalogues' context "TRecordingMenu".
+struct TMenuTexts {
+    Q_DECLARE_TR_FUNCTIONS(TRecordingMenu)
+};
+
 QString AskWithDialog(QWidget* parent, const QString& folder) {
-    QFileDialog dialog(parent, QStringLiteral("Record to file"), folder,
-                       QStringLiteral("CSV files (*.csv);;All files (*)"));
+    QFileDialog dialog(parent, TMenuTexts::tr("Record to file"), folder,
+                       TMenuTexts::tr("CSV files (*.csv);;All files (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -28,9 +34,9 @@ TRecordingMenu::TRecordingMenu(QWidget* parent, QAction* recordItem, QAction* st
       FSettingsPath(std::move(settingsPath)), FCaption(std::move(caption)),
       FRecorder(std::make_unique<TRecorder>(stream, std::make_unique<TCsvFormat>())) {
     // The write failed inside the polling cycle: the box waits until that pass is done.
-    FRecorder->OnStopped = [this](const std::string& message) {
+    FRecorder->OnStopped = [this](const TRecordFailure& failure) {
         ShowState();
-        Report(message, true);
+        Report(RecordFailureText(failure), true);
     };
     ShowState();
 }
@@ -55,13 +61,13 @@ void TRecordingMenu::RecordClick() {
     const QString file = AskFile(FParent, StoredFolder());
     if (file.isEmpty())
         return;
-    std::string message;
+    TRecordFailure failure;
     // The running recording ends before the new one starts; a close that failed is told.
-    if (!FRecorder->Stop(&message))
-        Report(message, false);
-    if (!FRecorder->Start(file.toStdString(), &message)) {
+    if (!FRecorder->Stop(&failure))
+        Report(RecordFailureText(failure), false);
+    if (!FRecorder->Start(file.toStdString(), &failure)) {
         ShowState();
-        Report(message, false);
+        Report(RecordFailureText(failure), false);
         return;
     }
     StoreFolder(file);
@@ -69,11 +75,11 @@ void TRecordingMenu::RecordClick() {
 }
 
 void TRecordingMenu::StopClick() {
-    std::string message;
-    const bool ok = FRecorder->Stop(&message);
+    TRecordFailure failure;
+    const bool ok = FRecorder->Stop(&failure);
     ShowState();
     if (!ok)
-        Report(message, false);
+        Report(RecordFailureText(failure), false);
 }
 
 void TRecordingMenu::Finish() {
@@ -87,8 +93,26 @@ void TRecordingMenu::ShowState() {
         FStopItem->setEnabled(on);
     if (FCaption) {
         const QString name = QFileInfo(QString::fromStdString(FRecorder->Path())).fileName();
-        FCaption(on ? QStringLiteral(" \u2013 recording ") + name : QString());
+        FCaption(on ? TMenuTexts::tr(" – recording %1").arg(name) : QString());
     }
+}
+
+std::string RecordFailureText(const TRecordFailure& failure) {
+    const QString path = QString::fromStdString(failure.path);
+    const QString reason = QString::fromStdString(failure.reason);
+    QString text;
+    switch (failure.kind) {
+    case TRecordFailure::TKind::Start:
+        text = TMenuTexts::tr("Cannot record to %1: %2").arg(path, reason);
+        break;
+    case TRecordFailure::TKind::Stop:
+        text = TMenuTexts::tr("The recording %1 may be incomplete: %2").arg(path, reason);
+        break;
+    case TRecordFailure::TKind::Write:
+        text = TMenuTexts::tr("Recording stopped: cannot write %1: %2").arg(path, reason);
+        break;
+    }
+    return text.toStdString();
 }
 
 void TRecordingMenu::Report(const std::string& message, bool later) {

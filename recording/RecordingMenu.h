@@ -13,6 +13,9 @@
 class QAction;
 class QWidget;
 
+// The box's text for a recording that failed, in the window's language (UTF-8).
+std::string RecordFailureText(const TRecordFailure& failure);
+
 class TRecordingMenu {
 public:
     // parent: the window the dialog and the boxes belong to. settingsPath: the settings file

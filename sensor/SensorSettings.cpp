@@ -1,5 +1,6 @@
 #include "sensor/SensorSettings.h"
 
+#include <QtGlobal>
 #include <algorithm>
 
 int DistanceFactor(int16_t distance, int16_t mode) {
@@ -60,17 +61,19 @@ int MarkerOffset(int16_t limit) {
 const char* ModeName(int16_t mode) {
     switch (mode) {
     case 0:
-        return "Average data mode";
+        return QT_TRANSLATE_NOOP("SensorMode", "Average data mode");
     case 1:
-        return "Real data mode";
+        return QT_TRANSLATE_NOOP("SensorMode", "Real data mode");
     case 2:
-        return "IB monitor mode";
+        return QT_TRANSLATE_NOOP("SensorMode", "IB monitor mode");
     default:
         return nullptr;
     }
 }
 
 const char* MonitorModeItem(int index) {
-    static const char* items[] = {"Avg. data output", "Actual data output", "IB monitor"};
+    static const char* items[] = {QT_TRANSLATE_NOOP("SensorMode", "Avg. data output"),
+                                  QT_TRANSLATE_NOOP("SensorMode", "Actual data output"),
+                                  QT_TRANSLATE_NOOP("SensorMode", "IB monitor")};
     return index >= 0 && index < 3 ? items[index] : "";
 }

@@ -95,6 +95,8 @@ void TSensorSession::BeginClosing() {
     if (FHandOffTimer)
         FHandOffTimer->SetEnabled(false);
     FLink->BeginClosing();
+    // A connection awaited on the network is a wait too.
+    FConnection->CancelOpen();
 }
 
 void TSensorSession::StartAfresh() {

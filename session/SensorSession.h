@@ -68,7 +68,8 @@ public:
     // The start-up open of the port the connection names, at the session's places.
     std::optional<TOpenFailure> OpenAtStart();
     void Close();
-    // The program is closing: the hand-off timer stops and every wait ends, none begins again.
+    // The program is closing: the hand-off timer stops and every wait ends (a network port's
+    // open too), none begins again.
     void BeginClosing();
     // The state a session starts from: no wait, the countdown far off, nothing received, both
     // holds cleared, the reading shown.

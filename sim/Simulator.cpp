@@ -469,8 +469,10 @@ void Simulator::Run() {
             if (!line.isData)
                 continue;
             ++s.dataLinesSent;
+            // The time before the write: a reader woken by it may see the line before this
+            // thread runs again.
             if (OnDataLine)
-                OnDataLine(line.text, Clock::now());
+                OnDataLine(line.text, now);
         }
 
         pollfd fds[3] = {{s.pty.master.Get(), POLLIN, 0},

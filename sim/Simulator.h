@@ -75,8 +75,8 @@ public:
     uint64_t FramesNotUnderstood() const;
     // Why the line was not understood when last looked at; "" when it was.
     std::string LineProblem() const;
-    // Called on the simulator thread right after each data line has been written. Set it
-    // before Start().
+    // Called on the simulator thread right after each data line has been written, with the time
+    // just before its last bytes were written. Set it before Start().
     std::function<void(const std::string& line, std::chrono::steady_clock::time_point)> OnDataLine;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,11 @@
 #include <QVBoxLayout>
 
 namespace {
+// The texts of this file, under the catalogues' context "TTrendStatsPanel".
+struct TStatsTexts {
+    Q_DECLARE_TR_FUNCTIONS(TTrendStatsPanel)
+};
+
 QString Number(double v, TTrendUnit unit, int decimals) {
     return QString::number(v, 'f', decimals) +
            (unit == TTrendUnit::Volts ? QStringLiteral(" V") : QString());
@@ -44,12 +50,18 @@ std::vector<QString> Column(const TTrendStatsFigures& f, TTrendUnit unit) {
             QString::number(f.noConnection)};
 }
 
-const QString RowNames[] = {QStringLiteral("Readings"),      QStringLiteral("Mean"),
-                            QStringLiteral("Std deviation"), QStringLiteral("Minimum"),
-                            QStringLiteral("  at"),          QStringLiteral("Maximum"),
-                            QStringLiteral("  at"),          QStringLiteral("Within limits"),
-                            QStringLiteral("Over range"),    QStringLiteral("No data output"),
-                            QStringLiteral("No connection")};
+// Translated where they are shown: the table is made before any catalogue is installed.
+const char* const RowNames[] = {QT_TRANSLATE_NOOP("TTrendStatsPanel", "Readings"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "Mean"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "Std deviation"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "Minimum"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "  at"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "Maximum"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "  at"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "Within limits"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "Over range"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "No data output"),
+                                QT_TRANSLATE_NOOP("TTrendStatsPanel", "No connection")};
 constexpr size_t RowCount = sizeof RowNames / sizeof RowNames[0];
 } // namespace
 
@@ -58,12 +70,12 @@ std::vector<TStatsRow> StatsRows(const TTrendStatsFigures& window, const TTrendS
     const std::vector<QString> w = Column(window, unit), s = Column(since, unit);
     std::vector<TStatsRow> rows;
     for (size_t i = 0; i < RowCount; ++i)
-        rows.push_back({RowNames[i], w[i], s[i]});
+        rows.push_back({TStatsTexts::tr(RowNames[i]), w[i], s[i]});
     return rows;
 }
 
 QString StatsText(const std::vector<TStatsRow>& rows, const QString& sinceHeader) {
-    QString text = QStringLiteral("\tWindow\t") + sinceHeader + QLatin1Char('\n');
+    QString text = TStatsTexts::tr("\tWindow\t") + sinceHeader + QLatin1Char('\n');
     for (const TStatsRow& r : rows)
         text +=
             r.name + QLatin1Char('\t') + r.window + QLatin1Char('\t') + r.since + QLatin1Char('\n');
@@ -82,9 +94,9 @@ TTrendStatsPanel::TTrendStatsPanel(TTrendStats& stats, QWidget* parent)
         l->setFont(f);
         return l;
     };
-    grid->addWidget(bold(QStringLiteral("Statistics")), 0, 0);
-    grid->addWidget(bold(QStringLiteral("Window")), 0, 1);
-    SinceHeader = bold(QStringLiteral("Since start"));
+    grid->addWidget(bold(TStatsTexts::tr("Statistics")), 0, 0);
+    grid->addWidget(bold(TStatsTexts::tr("Window")), 0, 1);
+    SinceHeader = bold(TStatsTexts::tr("Since start"));
     grid->addWidget(SinceHeader, 0, 2);
     // Wide enough for the longest texts, so that a new figure repaints its label alone.
     const int width = fontMetrics().horizontalAdvance(QStringLiteral("100.0 % (9999/9999)"));
@@ -98,8 +110,8 @@ TTrendStatsPanel::TTrendStatsPanel(TTrendStats& stats, QWidget* parent)
             texts->push_back(l);
         }
     }
-    ClearBtn = new QPushButton(QStringLiteral("Clear statistics"), this);
-    CopyBtn = new QPushButton(QStringLiteral("Copy statistics"), this);
+    ClearBtn = new QPushButton(TStatsTexts::tr("Clear statistics"), this);
+    CopyBtn = new QPushButton(TStatsTexts::tr("Copy statistics"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ClearBtn);
     buttons->addWidget(CopyBtn);
@@ -113,8 +125,8 @@ TTrendStatsPanel::TTrendStatsPanel(TTrendStats& stats, QWidget* parent)
 }
 
 QString TTrendStatsPanel::SinceHeaderText() const {
-    return FStats.SinceMs() == 0 ? QStringLiteral("Since start")
-                                 : QStringLiteral("Since ") + Clock(FStats.SinceMs());
+    return FStats.SinceMs() == 0 ? TStatsTexts::tr("Since start")
+                                 : TStatsTexts::tr("Since ") + Clock(FStats.SinceMs());
 }
 
 void TTrendStatsPanel::Refresh(TTimeView view, TTrendUnit unit) {

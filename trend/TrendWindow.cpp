@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -23,6 +24,11 @@
 #include <stdexcept>
 
 namespace {
+// The texts of this file, under the catalogues' context "TTrendWindow".
+struct TTrendTexts {
+    Q_DECLARE_TR_FUNCTIONS(TTrendWindow)
+};
+
 // The same safe replacement as a saved log: a failed write leaves the old file whole.
 void WriteExport(const std::string& path, const std::string& bytes) {
     WriteLogFile(path, QByteArray::fromStdString(bytes));
@@ -37,9 +43,9 @@ QString StateText(TReadingState state) {
     case TReadingState::OverRange:
         return QStringLiteral("OVER RANGE");
     case TReadingState::NoDataOutput:
-        return QStringLiteral("no data output");
+        return TTrendTexts::tr("no data output");
     case TReadingState::NoConnection:
-        return QStringLiteral("no connection");
+        return TTrendTexts::tr("no connection");
     case TReadingState::Value:
         break;
     }
@@ -57,17 +63,17 @@ QLabel* Caption(const QString& text, QWidget* parent) {
 
 TTrendWindow::TTrendWindow(const TTrendRing& ring, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), FRing(ring), FCsv(std::make_unique<TCsvFormat>()) {
-    setWindowTitle(QStringLiteral("Trend"));
+    setWindowTitle(TTrendTexts::tr("Trend"));
     setObjectName(QStringLiteral("TrendWindow"));
     Plot = new TTrendPlot(ring, this);
     SpanBox = new QComboBox(this);
-    for (const QString& s : {QStringLiteral("1 min"), QStringLiteral("10 min"),
-                             QStringLiteral("1 h"), QStringLiteral("All")})
+    for (const QString& s : {TTrendTexts::tr("1 min"), TTrendTexts::tr("10 min"),
+                             TTrendTexts::tr("1 h"), TTrendTexts::tr("All")})
         SpanBox->addItem(s);
-    PauseBtn = new QPushButton(QStringLiteral("Pause"), this);
-    ResetBtn = new QPushButton(QStringLiteral("Reset view"), this);
-    PngBtn = new QPushButton(QStringLiteral("Export PNG..."), this);
-    CsvBtn = new QPushButton(QStringLiteral("Export CSV..."), this);
+    PauseBtn = new QPushButton(TTrendTexts::tr("Pause"), this);
+    ResetBtn = new QPushButton(TTrendTexts::tr("Reset view"), this);
+    PngBtn = new QPushButton(TTrendTexts::tr("Export PNG..."), this);
+    CsvBtn = new QPushButton(TTrendTexts::tr("Export CSV..."), this);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(SpanBox);
@@ -81,16 +87,16 @@ TTrendWindow::TTrendWindow(const TTrendRing& ring, QWidget* mainWindow)
     MinText = new QLabel(this);
     MaxText = new QLabel(this);
     auto* side = new QGridLayout;
-    side->addWidget(Caption(QStringLiteral("Current"), this), 0, 0);
+    side->addWidget(Caption(TTrendTexts::tr("Current"), this), 0, 0);
     side->addWidget(CurrentText, 1, 0);
-    side->addWidget(Caption(QStringLiteral("Minimum"), this), 2, 0);
+    side->addWidget(Caption(TTrendTexts::tr("Minimum"), this), 2, 0);
     side->addWidget(MinText, 3, 0);
-    side->addWidget(Caption(QStringLiteral("Maximum"), this), 4, 0);
+    side->addWidget(Caption(TTrendTexts::tr("Maximum"), this), 4, 0);
     side->addWidget(MaxText, 5, 0);
     side->setRowStretch(6, 1);
     // A fixed size: a new text then repaints the label alone instead of laying out the window.
     for (QLabel* l : {CurrentText, MinText, MaxText})
-        l->setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("no data output")) + 12,
+        l->setFixedSize(fontMetrics().horizontalAdvance(TTrendTexts::tr("no data output")) + 12,
                         fontMetrics().height() + 4);
 
     auto* body = new QHBoxLayout;
@@ -110,7 +116,7 @@ TTrendWindow::TTrendWindow(const TTrendRing& ring, QWidget* mainWindow)
     connect(PauseBtn, &QPushButton::clicked, this, [this] { Plot->SetPaused(!Plot->Paused()); });
     connect(ResetBtn, &QPushButton::clicked, this, [this] { Plot->ResetView(); });
     connect(Plot, &TTrendPlot::PausedChanged, this, [this](bool paused) {
-        PauseBtn->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+        PauseBtn->setText(paused ? TTrendTexts::tr("Resume") : TTrendTexts::tr("Pause"));
     });
     connect(Plot, &TTrendPlot::Refreshing, this, &TTrendWindow::RefreshTexts);
     connect(PngBtn, &QPushButton::clicked, this, [this] { Guarded([this] { AskExport(true); }); });
@@ -183,7 +189,9 @@ void TTrendWindow::ExportPng(const std::string& path) const {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!Plot->grab().save(&buffer, "PNG"))
-        throw std::runtime_error("Cannot make the picture for \"" + path + "\".");
+        throw std::runtime_error(tr("Cannot make the picture for \"%1\".")
+                                     .arg(QString::fromStdString(path))
+                                     .toStdString());
     WriteExport(path, bytes.toStdString());
 }
 
@@ -198,9 +206,9 @@ void TTrendWindow::SetCsvFormat(std::unique_ptr<TRecordFormat> format) {
 
 void TTrendWindow::AskExport(bool png) {
     const QString filter =
-        png ? QStringLiteral("PNG picture (*.png)") : QStringLiteral("CSV file (*.csv)");
-    QFileDialog dialog(this, png ? QStringLiteral("Export the plot")
-                                 : QStringLiteral("Export the visible readings"));
+        png ? TTrendTexts::tr("PNG picture (*.png)") : TTrendTexts::tr("CSV file (*.csv)");
+    QFileDialog dialog(this, png ? TTrendTexts::tr("Export the plot")
+                                 : TTrendTexts::tr("Export the visible readings"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -1,6 +1,8 @@
-// Shared by the MQTT benchmarks: child processes and their CPU, a Mosquitto broker of their
-// own on 127.0.0.1, and a subscriber that notes when each message came.
+// Shared by the MQTT benchmarks: a simulator, a Mosquitto broker of their own on 127.0.0.1, and
+// a subscriber that notes when each message came (the child processes: bench/ChildProcess.h).
 #pragma once
+
+#include "bench/ChildProcess.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,72 +23,6 @@
 
 namespace mqttbench {
 
-struct TChild {
-    pid_t pid = -1;
-    int out = -1; // the child's standard output, when asked for
-};
-
-inline TChild Spawn(const std::vector<std::string>& args, bool pipeOut,
-                    const std::string& errFile = "/dev/null") {
-    int fds[2] = {-1, -1};
-    if (pipeOut && ::pipe(fds) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        std::perror("fork");
-        std::exit(1);
-    }
-    if (pid == 0) {
-        if (pipeOut) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-        }
-        if (FILE* err = std::fopen(errFile.c_str(), "a")) {
-            ::dup2(fileno(err), STDERR_FILENO);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        std::perror(argv[0]);
-        ::_exit(127);
-    }
-    if (pipeOut)
-        ::close(fds[1]);
-    return {pid, fds[0]};
-}
-
-inline std::string ReadLine(int fd) {
-    std::string line;
-    char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n')
-        line += c;
-    return line;
-}
-
-// Nanoseconds a process's threads have run so far (the scheduler's own count).
-inline long long RunNanoseconds(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(tasks.c_str());
-    if (!dir)
-        return 0;
-    long long sum = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream f(tasks + "/" + e->d_name + "/schedstat");
-        long long ns = 0;
-        if (f >> ns)
-            sum += ns;
-    }
-    ::closedir(dir);
-    return sum;
-}
-
 inline int WaitFor(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -101,7 +37,7 @@ inline void Stop(pid_t pid, int sig = SIGTERM) {
 
 // A qysim on a pseudo-terminal; its path.
 inline TChild StartSim(const std::string& qysim, std::string& pty) {
-    TChild sim = Spawn({qysim, "--interval-index", "0"}, true);
+    TChild sim = Spawn({qysim, "--interval-index", "0"}, true, "/dev/null");
     pty = ReadLine(sim.out);
     if (pty.rfind("/dev/", 0) != 0) {
         std::fprintf(stderr, "qysim gave no terminal\n");

@@ -124,8 +124,9 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         TChild children[4];
         for (int i = 0; i < 4; ++i)
-            children[i] = Spawn(
-                {argv[0], modes[i], std::to_string(broker.Port()), std::to_string(seconds)}, true);
+            children[i] =
+                Spawn({argv[0], modes[i], std::to_string(broker.Port()), std::to_string(seconds)},
+                      true, "/dev/null");
         std::this_thread::sleep_for(std::chrono::seconds(2));
         long long start[4], end[4];
         for (int i = 0; i < 4; ++i)

@@ -5,6 +5,8 @@
 // the ratio to the floor. QYX_RECORDER_BENCH_SECONDS sets the length (60 by default);
 // QYX_RECORDER_BENCH_COMPARE names another qyxrec (an earlier build) that records a third
 // simulator in the same run, for a ratio before and after a change.
+#include "bench/ChildProcess.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,49 +23,6 @@
 
 namespace {
 
-struct TChild {
-    pid_t pid = -1;
-    int out = -1; // the child's standard output, when asked for
-};
-
-TChild Spawn(const std::vector<std::string>& args, bool pipeOut) {
-    int fds[2] = {-1, -1};
-    if (pipeOut && ::pipe(fds) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        std::perror("fork");
-        std::exit(1);
-    }
-    if (pid == 0) {
-        if (pipeOut) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        std::perror(argv[0]);
-        ::_exit(127);
-    }
-    if (pipeOut)
-        ::close(fds[1]);
-    return {pid, fds[0]};
-}
-
-std::string ReadLine(int fd) {
-    std::string line;
-    char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n')
-        line += c;
-    return line;
-}
-
 // Waits for the child and returns the CPU seconds it used (user and system).
 double CpuSeconds(pid_t pid, int* status = nullptr) {
     int st = 0;
@@ -74,28 +33,6 @@ double CpuSeconds(pid_t pid, int* status = nullptr) {
         *status = st;
     return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
            double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
-// Nanoseconds a process's threads have run so far (the scheduler's own count, finer than
-// the clock ticks of rusage); 0 when it cannot be read.
-long long RunNanoseconds(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(tasks.c_str());
-    if (!dir)
-        return 0;
-    long long sum = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        FILE* f = std::fopen((tasks + "/" + e->d_name + "/schedstat").c_str(), "r");
-        long long ns = 0;
-        if (f && std::fscanf(f, "%lld", &ns) == 1)
-            sum += ns;
-        if (f)
-            std::fclose(f);
-    }
-    ::closedir(dir);
-    return sum;
 }
 
 int CountLines(const std::string& path) {

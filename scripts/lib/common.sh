@@ -11,15 +11,23 @@ RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1 libsystem
 # their sound.
 BUILD_PACKAGES+=(libcanberra-dev)
 RUNTIME_PACKAGES+=(libqt6dbus6 libcanberra0)
+# The window's languages: lupdate and lrelease with Qt's CMake macros for the catalogues
+# (scripts/check-translations runs lupdate), and Qt's own catalogues (qtbase_de.qm, ...).
+BUILD_PACKAGES+=(qt6-l10n-tools qt6-tools-dev)
+RUNTIME_PACKAGES+=(qt6-translations-l10n)
 # ... and what only the tests need (the locales for the multibyte tests, Python for the
 # recorder's tests, which read its output with Python's csv and json modules, Qt's platform
 # headers to switch accessibility on where no screen reader does it, an X server, a session
-# bus, the AT-SPI bus and pyatspi to read the window as a screen reader does, and a Mosquitto
-# broker with its clients and openssl for the certificates of the recorder's MQTT tests).
+# bus, the AT-SPI bus and pyatspi to read the window as a screen reader does, a Mosquitto
+# broker with its clients and openssl for the certificates of the recorder's MQTT tests, and
+# ser2net, the serial device server the network port tests put in front of the simulator).
 TEST_PACKAGES=(libgtest-dev libgmock-dev googletest locales-all python3 qt6-base-private-dev
-               xvfb dbus-daemon at-spi2-core python3-pyatspi mosquitto mosquitto-clients openssl)
+               xvfb dbus-daemon at-spi2-core python3-pyatspi mosquitto mosquitto-clients openssl
+               ser2net)
 # The udev daemon, which the device monitor's test starts where it may (root, writable sysfs).
 TEST_PACKAGES+=(udev)
+# A font with Japanese glyphs, for the Japanese window in the layout test.
+TEST_PACKAGES+=(fonts-droid-fallback)
 PACKAGES=("${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 # Building the .deb and checking it (scripts/package, scripts/check-package).
 PACKAGE_TOOLS=(dpkg-dev file)

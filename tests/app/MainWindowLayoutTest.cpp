@@ -61,6 +61,7 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
         {Parts(f).StopRecording1, "Stop recording", {}, false, true},
         {Parts(f).S1->menuAction(), "&Setup", {}, true, true},
         {Parts(f).N5, "Communication setup", QKeySequence(Qt::CTRL | Qt::Key_S), true, true},
+        {Parts(f).NetworkPort1, "Network port...", {}, true, true},
         {Parts(f).N6, "Monitor setup", QKeySequence(Qt::CTRL | Qt::Key_X), true, true},
         {Parts(f).Show2, "Display setup", QKeySequence(Qt::CTRL | Qt::Key_D), true, true},
         {Parts(f).N7, "Clear Hold-data", {}, true, true},
@@ -90,8 +91,8 @@ TEST_F(MainWindowLayoutTest, EveryMenuItem) {
     QStringList setup;
     for (QAction* a : Parts(f).S1->actions())
         setup << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(setup, QStringList({"Communication setup", "Monitor setup", "Display setup", "-",
-                                  "Clear Hold-data", "-", "Alarms..."}));
+    EXPECT_EQ(setup, QStringList({"Communication setup", "Network port...", "Monitor setup",
+                                  "Display setup", "-", "Clear Hold-data", "-", "Alarms..."}));
 }
 
 TEST_F(MainWindowLayoutTest, DisplayElementsAtStart) {

@@ -75,6 +75,18 @@ TEST(IsAcceptedPortName, AcceptsExactlyTheListedNames) {
         EXPECT_FALSE(IsAcceptedPortName(name)) << name;
 }
 
+// A network port is a port name of its own kind: no device stands behind it, and the
+// Communication setup's box does not take it (it has a dialog of its own).
+TEST(IsNetworkPortName, TellsNetworkPortsFromDevices) {
+    for (const char* name : {"tcp://box:7000", "rfc2217://10.0.0.7:2217", "tcp://[::1]:7000"}) {
+        EXPECT_TRUE(IsNetworkPortName(name)) << name;
+        EXPECT_FALSE(PortDevicePath(name).has_value()) << name;
+        EXPECT_FALSE(IsAcceptedPortName(name)) << name;
+    }
+    for (const char* name : {"COM1", "ttyUSB0", "/dev/pts/3", "tcp://box", "tcp:/box:1", ""})
+        EXPECT_FALSE(IsNetworkPortName(name)) << name;
+}
+
 TEST(DefaultScanNames, ComThenUsbThenAcmInAscendingOrder) {
     const std::vector<std::string> names = DefaultScanNames();
     ASSERT_EQ(names.size(), 19u + 16u + 16u);

@@ -320,6 +320,47 @@ class Status(MqttCase):
         self.assertEqual(topics[-3:], ["reading", "status", "status"])
         self.assertEqual(retained(broker, self.PREFIX + "/status"), "offline")
 
+    def test_online_lost_online_offline_through_a_run_whose_port_comes_back(self):
+        # Away at 6 s for 1 s; the next hang-up, at 13 s, comes after the run has ended.
+        link = os.path.join(self.dir, "usb-QY_Sensor-if00-port0")
+        self.sim("--link", link, "--interval-index", "3", "--hangup-after", "6",
+                 "--reappear-after", "1")
+        broker = self.broker()
+        sub = self.subscribe(broker)
+        rec = self.start_rec("--port", link, "--interval", "100", *self.mqtt_args(broker))
+        sub.wait_for(lambda t: "/status lost" in t, "no lost")
+        sub.wait_for(lambda t: t.count("/status online") == 2, "not online again")
+        # Readings after the reopen, then the clean end.
+        back = len(sub.messages())
+        sub.wait_for(lambda t: len([m for m in sub.messages()[back:]
+                                    if m[0].endswith("/reading")]) >= 3, "no readings again")
+        rec.send_signal(signal.SIGTERM)
+        _, err = rec.communicate(timeout=20)
+        self.assertEqual(rec.returncode, 0, err)
+        self.assertIn("was lost", err)
+        self.assertIn("is back", err)
+        sub.wait_for(lambda t: "/status offline" in t, "no offline")
+        self.assertEqual(self.statuses(sub), ["online", "lost", "online", "offline"])
+        messages = sub.messages()
+        # Each settings pass publishes the settings, then the status online; the lost port's
+        # row goes before the status lost, and readings follow each online.
+        kinds = []
+        for topic, payload, _ in messages:
+            kind = topic.rsplit("/", 1)[1]
+            if kind == "reading":
+                kind = "reading" if json.loads(payload)["state"] != "no connection" else "gone"
+            elif kind == "status":
+                kind = payload
+            if not kinds or kinds[-1] != kind or kind != "reading":
+                kinds.append(kind)
+        self.assertEqual(kinds, ["settings", "online", "reading", "gone", "lost", "settings",
+                                 "online", "reading", "offline"])
+        # One run: seq goes on across the loss without a gap.
+        readings = sub.readings(self.PREFIX + "/reading")
+        self.assertEqual([r["seq"] for r in readings], list(range(1, len(readings) + 1)))
+        self.assertEqual(len({r["run"] for r in readings}), 1)
+        self.assertEqual(retained(broker, self.PREFIX + "/status"), "offline")
+
     def test_the_brokers_last_will_after_kill_9(self):
         sim = self.sim("--interval-index", "3")
         broker = self.broker()

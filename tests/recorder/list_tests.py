@@ -8,7 +8,7 @@ import unittest
 sys.dont_write_bytecode = True
 
 here = os.path.dirname(os.path.abspath(__file__))
-modules = ["qyxrec_test", "qyxrec_output_test", "qyxrec_service_test"]
+modules = ["qyxrec_test", "qyxrec_output_test", "qyxrec_service_test", "qyxrec_net_test"]
 if len(sys.argv) > 2:
     modules = [sys.argv[1]]
     sys.path.insert(0, sys.argv[2])

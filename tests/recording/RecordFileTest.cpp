@@ -2,13 +2,19 @@
 // the test's clock sets.
 #include "recording/RecordFile.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingMenu.h"
 #include "tests/platform/ChildProcess.h"
 #include "tests/recording/RecordingSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char* const Header = "time,raw,volts,text,state,distance,mode";
@@ -54,12 +60,36 @@ TEST(RecordFile, FileThatCannotBeCreatedTellsWhy) {
     TTempDir dir(false);
     TReadingStream stream;
     TRecorder recorder(stream, std::make_unique<TCsvFormat>());
-    std::string message;
+    TRecordFailure failure;
     const std::string path = dir.File("no such folder/run.csv");
-    EXPECT_FALSE(recorder.Start(path, &message));
+    EXPECT_FALSE(recorder.Start(path, &failure));
     EXPECT_FALSE(recorder.IsRecording());
-    EXPECT_EQ(message, "Cannot record to " + path + ": No such file or directory");
+    EXPECT_EQ(RecordFailureText(failure),
+              "Cannot record to " + path + ": No such file or directory");
     stream.Emit(NthReading(0)); // nothing to write to, and no failure to report
+}
+
+// A recording started on a named pipe must not freeze the window in open() when nobody reads
+// it; with a reader, the lines reach it.
+TEST(RecordFile, NamedPipeWithoutAReaderIsRefusedAtOnceAndWithOneIsWritten) {
+    TTempDir dir(false);
+    const std::string fifo = dir.File("pipe.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (const auto mode : {TRecordFile::TOpenMode::Empty, TRecordFile::TOpenMode::Append}) {
+        TRecordFile file;
+        EXPECT_FALSE(file.Open(fifo, "h\n", mode));
+        EXPECT_EQ(file.Error(), std::strerror(ENXIO));
+    }
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    TRecordFile file;
+    ASSERT_TRUE(file.Open(fifo, "h\n")) << file.Error();
+    ASSERT_TRUE(file.Append("line\n"));
+    char buffer[32] = {};
+    EXPECT_EQ(std::string(buffer, std::size_t(std::max<ssize_t>(0, ::read(reader, buffer, 31)))),
+              "h\nline\n");
+    file.Close();
+    ::close(reader);
 }
 
 TEST(RecordFile, RecordingStartsAnewAndEmptiesTheFile) {
@@ -68,10 +98,10 @@ TEST(RecordFile, RecordingStartsAnewAndEmptiesTheFile) {
     WriteFileBytes(dir.File("run.csv"), "old contents that are much longer than a header\n");
     TReadingStream stream;
     TRecorder recorder(stream, std::make_unique<TCsvFormat>());
-    std::string message;
-    ASSERT_TRUE(recorder.Start(dir.File("run.csv"), &message)) << message;
+    TRecordFailure failure;
+    ASSERT_TRUE(recorder.Start(dir.File("run.csv"), &failure)) << RecordFailureText(failure);
     stream.Emit(NthReading(0));
-    ASSERT_TRUE(recorder.Stop(&message)) << message;
+    ASSERT_TRUE(recorder.Stop(&failure)) << RecordFailureText(failure);
     stream.Emit(NthReading(1)); // after the stop: not written
     bool whole = false;
     const auto lines = FileLines(dir.File("run.csv"), &whole);
@@ -93,14 +123,15 @@ TEST(RecordFile, FullFileSystemStopsWithTheReasonAndOnlyWholeLines) {
                 return std::string("setrlimit failed");
             TReadingStream stream;
             TRecorder recorder(stream, std::make_unique<TCsvFormat>());
-            std::string message, stopped;
+            std::string stopped;
+            TRecordFailure failure;
             int calls = 0;
-            recorder.OnStopped = [&](const std::string& m) {
-                stopped = m;
+            recorder.OnStopped = [&](const TRecordFailure& f) {
+                stopped = RecordFailureText(f);
                 ++calls;
             };
-            if (!recorder.Start(path, &message))
-                return message;
+            if (!recorder.Start(path, &failure))
+                return RecordFailureText(failure);
             int n = 0;
             for (; n < 100 && recorder.IsRecording(); ++n)
                 stream.Emit(NthReading(n));
@@ -137,8 +168,8 @@ TEST(RecordFile, KillNineKeepsEveryLineWrittenBeforeIt) {
         ::alarm(20);
         TReadingStream stream;
         TRecorder recorder(stream, std::make_unique<TCsvFormat>());
-        std::string message;
-        if (!recorder.Start(path, &message))
+        TRecordFailure failure;
+        if (!recorder.Start(path, &failure))
             ::_exit(1);
         // Tells the parent after each line how many readings are in the file.
         for (uint32_t n = 0;; ++n) {
