@@ -150,19 +150,37 @@ void TAlarms::Handle(const TAlarmEvent& e, const TSensorSettings& s) {
         changed = index;
         FRunning.erase(it);
         FRecords[index].endMs = e.ms;
-        Notify(index, true);
-        FNotifier->Forget(int(index));
+        if (FSettings.notify)
+            Notify(index, true);
+        else
+            FNotifier->Forget(int(index));
         RunHook(index, "end", QString::number(InShownUnit(e.value, s)) + FRecords[index].unit);
         break;
     }
     }
-    if (FList)
+    if (!FList)
+        return;
+    // A farther value comes with each reading while it climbs: the list follows a little later,
+    // not at every one.
+    if (e.kind == TAlarmEvent::TKind::Extreme)
+        FList->RefreshSoon(changed);
+    else
         FList->Refresh(changed);
 }
 
 void TAlarms::Notify(size_t index, bool ended) {
     if (!FSettings.notify)
         return;
+    // The text is made when it goes out: the newest extreme then, and nothing for the updates
+    // that wait their turn meanwhile.
+    const TNoticeSource source = [this, index, ended] { return NoticeOf(index, ended); };
+    if (ended)
+        FNotifier->Finish(int(index), source);
+    else
+        FNotifier->Post(int(index), source);
+}
+
+TNotice TAlarms::NoticeOf(size_t index, bool ended) const {
     const TAlarmRecord& r = FRecords[index];
     const QString name = LimitName(r.limit);
     const QString port = r.port.isEmpty() ? QString() : QStringLiteral(" \u2014 ") + r.port;
@@ -182,7 +200,7 @@ void TAlarms::Notify(size_t index, bool ended) {
                      .arg(Clock(r.startMs), Clock(*r.endMs), farthest, r.ExtremeText(),
                           Clock(r.extremeMs));
     }
-    FNotifier->Post(int(index), n);
+    return n;
 }
 
 void TAlarms::RunHook(size_t index, const char* event, const QString& value) {

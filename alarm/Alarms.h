@@ -24,6 +24,7 @@ class TAlarmSetupDlg;
 class TAlarmSound;
 class TAlarmsWindow;
 class TDesktopNotifier;
+struct TNotice;
 struct TReading;
 class TReadingStream;
 
@@ -65,6 +66,7 @@ private:
     void Take(const TReading& reading);
     void Handle(const TAlarmEvent& e, const TSensorSettings& s);
     void Notify(size_t index, bool ended);
+    TNotice NoticeOf(size_t index, bool ended) const;
     void RunHook(size_t index, const char* event, const QString& value);
     void AddNotice(const QString& text);
     int32_t InShownUnit(int16_t data, const TSensorSettings& s) const;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 enum TColumn { Start, End, Limit, LimitValue, Extreme, ExtremeAt, Columns };
@@ -47,13 +48,27 @@ TAlarmsWindow::TAlarmsWindow(const std::vector<TAlarmRecord>& records, QWidget* 
     all->addWidget(Notices);
     all->addLayout(bar);
     resize(760, 300);
+    FRefreshTimer = new QTimer(this);
+    FRefreshTimer->setSingleShot(true);
+    FRefreshTimer->setInterval(RefreshGapMs);
+    connect(FRefreshTimer, &QTimer::timeout, this, [this] { Refresh(FRefreshFrom); });
     connect(CopyBtn, &QPushButton::clicked, this, [this] { CopyAsText(); });
     connect(SaveBtn, &QPushButton::clicked, this, [this] { Guarded([this] { AskSave(); }); });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
     Refresh();
 }
 
+void TAlarmsWindow::RefreshSoon(size_t from) {
+    FRefreshFrom = std::min(FRefreshFrom, from);
+    if (!FRefreshTimer->isActive())
+        FRefreshTimer->start();
+}
+
 void TAlarmsWindow::Refresh(size_t from) {
+    // What waited for the timer comes along.
+    from = std::min(from, FRefreshFrom);
+    FRefreshFrom = SIZE_MAX;
+    FRefreshTimer->stop();
     const bool wasEmpty = Table->rowCount() == 0;
     Table->setRowCount(int(FRecords.size()));
     for (size_t i = from; i < FRecords.size(); ++i) {

@@ -4,7 +4,9 @@
 
 #include "alarm/AlarmRecord.h"
 
+#include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ public:
 
     // The records from index from on have changed or are new: the table follows.
     void Refresh(size_t from = 0);
+    // The same within RefreshGapMs, once for all the changes meanwhile.
+    void RefreshSoon(size_t from);
+    static constexpr int RefreshGapMs = 250;
     // A notice under the table (the hook's failures); kept for the session.
     void AddNotice(const QString& text);
 
@@ -36,4 +41,6 @@ private:
 
     const std::vector<TAlarmRecord>& FRecords;
     QStringList FNotices;
+    QTimer* FRefreshTimer;
+    size_t FRefreshFrom = SIZE_MAX; // the first record the timer's refresh takes
 };

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -17,6 +18,9 @@ struct TNotice {
     bool critical = false; // stays until dismissed
     int expireMs = -1;     // -1: the service's default
 };
+
+// Makes a key's notice when it goes out, so that updates that wait their turn cost nothing.
+using TNoticeSource = std::function<TNotice()>;
 
 class TDesktopNotifier : public QObject {
     Q_OBJECT
@@ -28,30 +32,46 @@ public:
     ~TDesktopNotifier() override;
 
     // Shows the notice for key, or replaces the one shown for it in place. Updates of one key
-    // come at most every MinGapMs; one that comes sooner waits, and a newer one takes its place.
-    void Post(int key, const TNotice& notice);
+    // go at most every MinGapMs; one that comes sooner waits, and a newer one takes its place.
+    // Once the operator has dismissed the key's notice, its updates are dropped.
+    void Post(int key, TNoticeSource notice);
+    // The key's last notice: shown even when the operator dismissed the earlier ones (it says
+    // something new, and expires as the service sees fit); the key is forgotten after it.
+    void Finish(int key, TNoticeSource notice);
     // The key's notice is done with: nothing more is sent for it.
     void Forget(int key);
     // Takes the key's notice off the desktop and forgets it.
     void Close(int key);
+    // The operator dismissed the key's notice (tests).
+    bool Dismissed(int key) const;
 
     static constexpr int MinGapMs = 1000;
     static constexpr int CallTimeoutMs = 5000;
+    // NotificationClosed's reason when the operator closed the notice.
+    static constexpr uint DismissedByUser = 2;
 
 signals:
     // Replies and errors, for tests: the id the service gave, or the error's name.
     void Answered(int key, uint id, const QString& error);
 
+private slots:
+    void NotificationClosed(uint id, uint reason);
+
 private:
     struct TEntry {
-        uint id = 0; // the service's id, 0 before its first answer
+        uint id = 0; // the service's id, 0 before its first answer or once it is gone
         bool inFlight = false;
-        std::optional<TNotice> waiting;
+        TNoticeSource waiting;
         QElapsedTimer sinceSent;
+        bool timerArmed = false; // a send waits for the gap
         bool forgotten = false;
-        bool closing = false; // closed once its id is known
+        bool closing = false;   // closed once its id is known
+        bool dismissed = false; // by the operator: only the last notice still goes out
+        bool finishing = false; // the last notice waits or is on its way
     };
     void SendNext(int key);
+    void Answer(int key, uint id, const QString& error);
+    void CloseId(uint id);
     QDBusConnection& Bus();
 
     std::optional<QDBusConnection> FBus;

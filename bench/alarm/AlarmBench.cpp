@@ -2,12 +2,15 @@
 // readings: the figures of the whole window from the blocks, against one pass over every point
 // (the baseline). Then the program's processor time against the simulator at the 100 ms
 // interval with alarms off (the baseline) and on, the two taken in turns over the given seconds
-// each: readings inside the limits (alarms armed, none starts), and readings crossing the upper
-// limit every 3 s (a start, updates and an end each time, told to a fake notification service
-// in a process of its own on a private session bus; the hook unset).
+// each: readings inside the limits (alarms armed, none starts), readings crossing the upper
+// limit every 3 s (a start, updates and an end each time), and readings beyond the upper limit
+// that go farther at every reading (one alarm firing, a new extreme with each reading); the
+// notices go to a fake notification service in a process of its own on a private session bus,
+// the hook is unset.
 //
-//   bench_alarm [seconds]   (default 30 per turn, two turns each)
+//   bench_alarm [seconds [turns]]   (default 15 s a turn, four turns of off and on each)
 #include "alarm/Alarms.h"
+#include "alarm/DesktopNotifier.h"
 #include "app/Globals.h"
 #include "app/MainForm.h"
 #include "bench/BenchLoop.h"
@@ -105,10 +108,13 @@ void StatsBench() {
 }
 
 // The alarms' own share: the processor time of their listener over readings that cross the
-// upper limit every 3 s at 100 ms (a start, updates and an end each time), notices off or sent
-// to the bus, per reading; against the program's whole time per reading, which the A/B runs
-// below measure with the machine's noise in them.
-double ListenerMicrosPerReading(bool notify, int& alarms) {
+// upper limit every 3 s at 100 ms (a start, updates and an end each time), or that climb
+// beyond it (one alarm, a new extreme at every reading), notices off or sent to the bus, per
+// reading; against the program's whole time per reading, which the A/B runs below measure with
+// the machine's noise in them. The readings come faster than 100 ms apart here, so fewer
+// updates go out than the notices' pace would let through: the D-Bus calls of a start and an
+// end count whole, a climb's per-reading work shows.
+double ListenerMicrosPerReading(bool notify, bool climbing, int& alarms) {
     QTemporaryDir dir;
     QWidget main;
     TReadingStream stream;
@@ -128,7 +134,7 @@ double ListenerMicrosPerReading(bool notify, int& alarms) {
     for (int i = 0; i < n; ++i) {
         TReading r;
         r.time = TReading::Clock::time_point(std::chrono::milliseconds(ms += 100));
-        r.raw = r.shown = int16_t(i % 30 < 20 ? 100 + i % 30 : 310 + i % 30);
+        r.raw = r.shown = int16_t(climbing ? 301 + i : i % 30 < 20 ? 100 + i % 30 : 310 + i % 30);
         r.volts = r.raw * 10;
         r.text = QString::number(r.volts) + "V";
         r.distance = 10;
@@ -149,6 +155,38 @@ double ListenerMicrosPerReading(bool notify, int& alarms) {
     return used / n * 1e6;
 }
 
+// What one update of a running alarm's notice costs at the notices' pace (one a second): the
+// process's time over the given seconds with an update each second, against the same seconds
+// with the timer ticking and nothing sent. Microseconds of CPU a second.
+double NoticeUpdatesMicrosPerSecond(int seconds, bool send) {
+    TDesktopNotifier notifier;
+    int value = 3000;
+    const auto post = [&] {
+        notifier.Post(0, [v = value++] {
+            TNotice n;
+            n.summary = QStringLiteral("Upper limit exceeded: %1V (limit 3000V)").arg(v);
+            n.critical = true;
+            n.expireMs = 0;
+            return n;
+        });
+    };
+    // The first notice connects to the bus and makes the notice: not measured.
+    if (send) {
+        post();
+        bench::RunFor(1500);
+    }
+    QTimer tick;
+    tick.setInterval(TDesktopNotifier::MinGapMs + 5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (send)
+            post();
+    });
+    tick.start();
+    const double before = ProcessCpuSeconds();
+    bench::RunFor(seconds * 1000);
+    return (ProcessCpuSeconds() - before) / seconds * 1e6;
+}
+
 // The fake notification service, in its own process as the desktop's is: counts what it gets
 // and prints the count when it is told to end (its standard input closes).
 int FakeService(const QString& address) {
@@ -167,17 +205,27 @@ int FakeService(const QString& address) {
     return QCoreApplication::exec();
 }
 
-double ProgramCpuPercent(int seconds, bool alarmsOn, bool crossing, int& alarms) {
+enum class TReadings { Inside, Crossing, Climbing };
+
+double ProgramCpuPercent(int seconds, bool alarmsOn, TReadings readings, int& alarms) {
     QTemporaryDir dir;
     qysim::Options o;
     o.initial.interval = 3; // 100 ms
     qysim::Simulator sim(o);
-    // 2 s inside, 1 s beyond the upper limit (300), farther each reading: a start, updates, an end.
     std::vector<std::string> lines;
-    for (int v = 0; v < 20; ++v)
-        lines.push_back(std::to_string(100 + v));
-    for (int v = 0; v < 10; ++v)
-        lines.push_back(std::to_string(crossing ? 310 + v : 200 + v));
+    if (readings == TReadings::Climbing) {
+        // From just beyond the upper limit (300) one unit farther each reading, for longer than
+        // a turn lasts: the alarm starts once and has a new extreme at every reading.
+        for (int v = 301; v <= 999; ++v)
+            lines.push_back(std::to_string(v));
+    } else {
+        // 2 s inside, 1 s beyond the upper limit, farther each reading: a start, updates, an end.
+        const bool crossing = readings == TReadings::Crossing;
+        for (int v = 0; v < 20; ++v)
+            lines.push_back(std::to_string(100 + v));
+        for (int v = 0; v < 10; ++v)
+            lines.push_back(std::to_string(crossing ? 310 + v : 200 + v));
+    }
     sim.SetReadings(lines);
     sim.Start();
     std::ofstream(dir.filePath("QyxCnt.ini").toStdString())
@@ -215,7 +263,8 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return FakeService(QString::fromLocal8Bit(argv[2]));
     }
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
     QApplication app(argc, argv);
     SetMessageBoxHook([](const TMessageRequest&) { return TMsgResult::Ok; });
     StatsBench();
@@ -228,33 +277,62 @@ int main(int argc, char** argv) {
         service.waitForStarted(5000);
         bench::RunFor(500);
     }
-    for (const bool notify : {false, true}) {
-        int alarms = 0;
-        const double us = ListenerMicrosPerReading(notify, alarms);
-        std::printf("alarm listener, readings crossing every 3 s, notices %s: %.2f us of CPU per "
-                    "reading (%d alarms in 3000 readings)\n",
-                    notify ? "sent to the bus" : "off", us, alarms);
+    for (const bool climbing : {false, true}) {
+        for (const bool notify : {false, true}) {
+            int alarms = 0;
+            const double us = ListenerMicrosPerReading(notify, climbing, alarms);
+            std::printf("alarm listener, readings %s, notices %s: %.2f us of CPU per reading (%d "
+                        "alarms in 3000 readings)\n",
+                        climbing ? "climbing beyond the upper limit" : "crossing every 3 s",
+                        notify ? "sent to the bus" : "off", us, alarms);
+        }
+    }
+    {
+        std::vector<double> idle, sent;
+        for (int turn = 0; turn < 3; ++turn) {
+            idle.push_back(NoticeUpdatesMicrosPerSecond(10, false));
+            sent.push_back(NoticeUpdatesMicrosPerSecond(10, true));
+        }
+        std::printf("notice updates, one a second for 10 s x 3: %.0f us of CPU a second, the "
+                    "same time without them (baseline) %.0f us: %.0f us an update (medians; "
+                    "updates %.0f..%.0f, idle %.0f..%.0f)\n",
+                    Median(sent), Median(idle), Median(sent) - Median(idle),
+                    *std::min_element(sent.begin(), sent.end()),
+                    *std::max_element(sent.begin(), sent.end()),
+                    *std::min_element(idle.begin(), idle.end()),
+                    *std::max_element(idle.begin(), idle.end()));
     }
     std::fflush(stdout);
-    for (const bool crossing : {false, true}) {
+    for (const TReadings readings : {TReadings::Inside, TReadings::Crossing, TReadings::Climbing}) {
         double off = 0, on = 0;
         int alarmsOff = 0, alarmsOn = 0;
-        for (int turn = 0; turn < 2; ++turn) {
+        // The machine's load drifts: off and on in turns, each pair's ratio kept for the range.
+        std::vector<double> ratios;
+        for (int turn = 0; turn < turns; ++turn) {
             int n = 0;
-            off += ProgramCpuPercent(seconds, false, crossing, n);
+            const double a = ProgramCpuPercent(seconds, false, readings, n);
             alarmsOff += n;
-            on += ProgramCpuPercent(seconds, true, crossing, n);
+            const double b = ProgramCpuPercent(seconds, true, readings, n);
             alarmsOn += n;
+            off += a;
+            on += b;
+            ratios.push_back(b / a);
         }
-        off /= 2;
-        on /= 2;
-        const char* what = crossing ? "crossing the upper limit every 3 s" : "inside the limits";
-        std::printf("program CPU, readings %s, %d s x 2, alarms off (baseline): %.2f %% of a "
+        off /= turns;
+        on /= turns;
+        const char* what = readings == TReadings::Inside     ? "inside the limits"
+                           : readings == TReadings::Crossing ? "crossing the upper limit every 3 s"
+                                                             : "beyond the upper limit, farther "
+                                                               "each reading";
+        std::printf("program CPU, readings %s, %d s x %d, alarms off (baseline): %.2f %% of a "
                     "core (%d alarms)\n",
-                    what, seconds, off, alarmsOff);
-        std::printf("program CPU, readings %s, %d s x 2, alarms on: %.2f %% of a core "
-                    "(%d alarms; %.3fx the baseline; target 1.05x)\n",
-                    what, seconds, on, alarmsOn, on / off);
+                    what, seconds, turns, off, alarmsOff);
+        std::printf("program CPU, readings %s, %d s x %d, alarms on: %.2f %% of a core "
+                    "(%d alarms; %.3fx the baseline, pairs %.3fx..%.3fx, median %.3fx; target "
+                    "1.05x)\n",
+                    what, seconds, turns, on, alarmsOn, on / off,
+                    *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), Median(ratios));
         // At 10 readings a second, the baseline's time per reading.
         std::printf("program CPU per reading, alarms off: %.0f us\n", off / 100.0 / 10.0 * 1e6);
         std::fflush(stdout);

@@ -94,6 +94,11 @@ bool AlarmTest::WaitCalls(size_t n, int timeoutMs) {
     return WaitUntil([&] { return FCalls.size() >= n; }, timeoutMs);
 }
 
+void AlarmTest::SendClosed(uint id, uint reason) {
+    ASSERT_TRUE(Fake);
+    ASSERT_TRUE(Fake->Write("closed " + std::to_string(id) + " " + std::to_string(reason) + "\n"));
+}
+
 QString AlarmTest::Port() const {
     return QString::fromStdString(ShownPortName(Parts(W->Form()).Connection->PortName()));
 }

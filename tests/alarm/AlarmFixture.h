@@ -31,6 +31,8 @@ protected:
     const std::vector<TNotifyCall>& Calls() const { return FCalls; }
     const std::vector<uint>& Closed() const { return FClosed; }
     bool WaitCalls(size_t n, int timeoutMs = 5000);
+    // The service says the notice id went, for reason (2: the operator dismissed it).
+    void SendClosed(uint id, uint reason);
     // The port as texts show it.
     QString Port() const;
 

@@ -3,7 +3,8 @@
 // call to standard output ("ready" once it owns the name):
 //   N <replaces_id> <id> <urgency> <expire_timeout> <app_name> <summary> <body>   (tab-separated)
 //   C <id>
-// It ends when its standard input closes.
+// A line "closed <id> <reason>" on its standard input makes it send NotificationClosed, as when
+// the operator dismisses a notice (reason 2). It ends when its standard input closes.
 #include "tests/alarm/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -40,10 +41,23 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
     QSocketNotifier input(0, QSocketNotifier::Read);
+    QByteArray commands;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char c;
-        if (::read(0, &c, 1) <= 0)
+        char buf[256];
+        const ssize_t n = ::read(0, buf, sizeof buf);
+        if (n <= 0) {
+            input.setEnabled(false);
             QCoreApplication::quit();
+            return;
+        }
+        commands.append(buf, int(n));
+        int end;
+        while ((end = commands.indexOf('\n')) >= 0) {
+            const QList<QByteArray> f = commands.left(end).split(' ');
+            commands.remove(0, end + 1);
+            if (f.size() == 3 && f[0] == "closed")
+                fake.SendClosed(f[1].toUInt(), f[2].toUInt());
+        }
     });
     return QCoreApplication::exec();
 }

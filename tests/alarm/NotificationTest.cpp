@@ -116,6 +116,55 @@ TEST_F(AlarmTest, OverRangeAndALostPortLeaveTheAlarmRunning) {
     EXPECT_FALSE(Alarms().Records()[0].endMs);
 }
 
+TEST_F(AlarmTest, ANoticeTheOperatorDismissedIsNotShownAgainUntilTheEnd) {
+    Start();
+    Readings({"312"}, "3120V");
+    ASSERT_TRUE(WaitCalls(1));
+    const uint id = Calls()[0].id;
+    SendClosed(id, TDesktopNotifier::DismissedByUser);
+    ASSERT_TRUE(WaitUntil([&] { return Alarms().Notifier().Dismissed(0); }));
+    // Farther and farther beyond: the list follows, the desktop stays quiet.
+    Readings({"340"}, "3400V");
+    Readings({"360"}, "3600V");
+    Pump(TDesktopNotifier::MinGapMs + 1500);
+    EXPECT_EQ(Calls().size(), 1u);
+    ASSERT_EQ(Alarms().Records().size(), 1u);
+    EXPECT_EQ(Alarms().Records()[0].ExtremeText(), "3600V");
+    // The end is news: a notice of its own, since the dismissed one is gone.
+    Readings({"100"}, "1000V");
+    ASSERT_TRUE(WaitCalls(2));
+    EXPECT_EQ(Calls()[1].summary, "Upper limit: back within limits" + Dash + Port());
+    EXPECT_EQ(Calls()[1].replacesId, 0u);
+    EXPECT_TRUE(Calls()[1].body.contains("highest 3600V")) << Calls()[1].body.toStdString();
+    Pump(600);
+    EXPECT_EQ(Calls().size(), 2u);
+    // The next alarm is shown again, and updated again.
+    Readings({"320"}, "3200V");
+    ASSERT_TRUE(WaitCalls(3));
+    EXPECT_EQ(Calls()[2].summary, "Upper limit exceeded: 3200V (limit 3000V)" + Dash + Port());
+    EXPECT_EQ(Calls()[2].replacesId, 0u);
+    Readings({"350"}, "3500V");
+    ASSERT_TRUE(WaitCalls(4));
+    EXPECT_EQ(Calls()[3].replacesId, Calls()[2].id);
+}
+
+// Expired by the service, closed for an undefined reason: the operator has not seen it off.
+class AlarmClosedTest : public AlarmTest, public ::testing::WithParamInterface<uint> {};
+
+TEST_P(AlarmClosedTest, ANoticeThatWentWithoutTheOperatorComesBackWithTheNextUpdate) {
+    Start();
+    Readings({"312"}, "3120V");
+    ASSERT_TRUE(WaitCalls(1));
+    SendClosed(Calls()[0].id, GetParam());
+    Pump(500);
+    EXPECT_FALSE(Alarms().Notifier().Dismissed(0));
+    Readings({"340"}, "3400V");
+    ASSERT_TRUE(WaitCalls(2));
+    EXPECT_EQ(Calls()[1].summary, "Upper limit exceeded: 3400V (limit 3000V)" + Dash + Port());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, AlarmClosedTest, ::testing::Values(1u, 4u));
+
 TEST_F(AlarmTest, NotificationsOffSendNothingAndTheListStillRecords) {
     Start();
     TAlarmSettings s;

@@ -1,5 +1,6 @@
 #include "tests/alarm/PrivateBus.h"
 
+#include <QDBusMessage>
 #include <QFile>
 #include <QtGlobal>
 
@@ -69,6 +70,15 @@ void TFakeNotifications::CloseNotification(uint id) {
     Closed.push_back(id);
     if (OnCall)
         OnCall(nullptr, id);
+    SendClosed(id, 3);
+}
+
+void TFakeNotifications::SendClosed(uint id, uint reason) {
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("NotificationClosed"));
+    signal << id << reason;
+    QDBusConnection(FName).send(signal);
 }
 
 QStringList TFakeNotifications::GetCapabilities() {

@@ -46,6 +46,9 @@ public:
     explicit TFakeNotifications(const QString& address);
     ~TFakeNotifications() override;
     bool Registered() const { return FRegistered; }
+    // The NotificationClosed signal, as the service sends it when a notice goes (reason 1
+    // expired, 2 dismissed by the user, 3 closed by a call).
+    void SendClosed(uint id, uint reason);
 
     std::vector<TNotifyCall> Calls;
     std::vector<uint> Closed;

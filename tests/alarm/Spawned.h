@@ -74,6 +74,10 @@ public:
         if (FPid > 0)
             ::kill(FPid, SIGTERM);
     }
+    // Writes to its input; false when it could not take it all.
+    bool Write(const std::string& text) {
+        return FIn >= 0 && ::write(FIn, text.data(), text.size()) == ssize_t(text.size());
+    }
     // Ends the program: its input closes.
     void CloseInput() {
         if (FIn >= 0)
