@@ -1,5 +1,6 @@
 #include "platform/Multibyte.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -47,6 +48,11 @@ MultibyteHoldBack::~MultibyteHoldBack() {
 
 std::size_t MultibyteHoldBack::CompleteLength(const std::string& text) const {
     if (FMaxChar <= 1)
+        return text.size();
+    // In UTF-8 a byte below 0x80 is a whole character: a text of them alone (a sensor's line)
+    // is complete without the locale's conversion.
+    if (FUtf8 && std::none_of(text.begin(), text.end(),
+                              [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return text.size();
     ThreadLocale use(FLocale);
     std::mbstate_t state{};

@@ -64,13 +64,20 @@ TRecordOutput::TRecordOutput(TOutputSettings settings, std::unique_ptr<TRecordFo
       FWall(wall ? std::move(wall) : TWallClock([] { return std::chrono::system_clock::now(); })),
       FSteady(steady ? std::move(steady)
                      : TSteadyClock([] { return std::chrono::steady_clock::now(); })),
-      FFile([this] { return FSteady(); }), FStdout(FSettings.path == "-"),
+      FFile([this] { return FSteady(); }, FSettings.syncInterval), FStdout(FSettings.path == "-"),
       FPattern(!FStdout && HasTimeFields(FSettings.path)) {}
 
-std::string TRecordOutput::Target(std::chrono::system_clock::time_point time) const {
+const std::string& TRecordOutput::Target(std::chrono::system_clock::time_point time) const {
     if (!FPattern)
         return FSettings.path;
-    return ExpandTimeFields(FSettings.path, std::chrono::system_clock::to_time_t(time));
+    // No field is finer than a second: a row in the same second as the last look gets the
+    // same name without a strftime.
+    const std::time_t second = std::chrono::system_clock::to_time_t(time);
+    if (second != FTargetSecond) {
+        FTargetPath = ExpandTimeFields(FSettings.path, second);
+        FTargetSecond = second;
+    }
+    return FTargetPath;
 }
 
 std::string TRecordOutput::Name() const {
@@ -226,7 +233,7 @@ bool TRecordOutput::Take(const TReading& reading, std::string* message) {
         return true; // not opened yet, or closed: nothing to write to
     ++FRows;
     const std::string line = FFormat->Line(reading);
-    const std::string path = Target(reading.time);
+    const std::string& path = Target(reading.time);
     if (FFailing) {
         Hold(path, line, reading.time);
         return true;

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,12 +22,18 @@
 
 // Rows kept in memory while writing fails: about 140 000 CSV rows, four hours at 100 ms.
 constexpr std::size_t RowsHeldBytes = 8u << 20;
+// The longest a row written waits for the medium while rows keep coming (and at every close).
+// Each fdatasync costs as much processor time as several seconds of rows; every row is in the
+// kernel at once all the same, so only a power cut or a crash of the system can take the rows of
+// the last interval.
+constexpr std::chrono::seconds RowsSyncInterval{10};
 
 struct TOutputSettings {
     std::string path;      // "-" for standard output; may hold strftime fields
     bool truncate = false; // the first file is emptied; files opened later are appended to
     bool service = false;  // failures hold the rows and retry instead of ending the run
     std::size_t holdLimit = RowsHeldBytes; // bytes of rows kept while writing fails
+    std::chrono::milliseconds syncInterval = RowsSyncInterval;
 };
 
 class TRecordOutput {
@@ -87,7 +94,8 @@ private:
         long long rows = 0;
     };
 
-    std::string Target(std::chrono::system_clock::time_point time) const;
+    // The path for a row of this time; with fields, filled in once for each second.
+    const std::string& Target(std::chrono::system_clock::time_point time) const;
     std::string Refusal(const std::string& path) const;
     std::string FirstFor(const std::string& path, bool empty) const;
     bool OpenFile(const std::string& path);
@@ -108,6 +116,8 @@ private:
     std::unique_ptr<TOutputTarget> FTarget; // the first destination, until it is begun
     bool FStdout;
     bool FPattern;
+    mutable std::time_t FTargetSecond = -1; // the second FTargetPath was filled in for
+    mutable std::string FTargetPath;
     std::string FOpenPath; // the file open, or the one last tried
     std::string FError;
     bool FThrough = false; // the last failed Put's bytes are in the file anyway

@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TRecordFile::TRecordFile(Clock clock) : FClock(std::move(clock)) {}
+TRecordFile::TRecordFile(Clock clock, std::chrono::milliseconds syncInterval)
+    : FClock(std::move(clock)), FSyncInterval(syncInterval) {}
 
 TRecordFile::~TRecordFile() {
     Close();
@@ -124,7 +125,7 @@ bool TRecordFile::Append(const std::string& line) {
         return false;
     FSize += (long long)line.size();
     const auto now = Now();
-    if (now - FLastSync >= SyncInterval) {
+    if (now - FLastSync >= FSyncInterval) {
         FLastSync = now;
         ++FSyncs;
         if (!Sync())

@@ -1,7 +1,7 @@
 // A file that grows by whole lines: each line goes to the kernel with one write() as it comes,
 // so a crash of the program loses nothing already appended, and the data reaches the medium at
-// most a second later (fdatasync). A line that cannot be written whole is taken back off the
-// end, so the file only ever holds complete lines.
+// most a sync interval later (fdatasync; a second unless the owner sets another). A line that
+// cannot be written whole is taken back off the end, so the file only ever holds complete lines.
 #pragma once
 
 #include <chrono>
@@ -16,8 +16,9 @@ public:
     enum class TOpenMode { Empty, Append };
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // clock decides when the next fdatasync is due; the steady clock when empty.
-    explicit TRecordFile(Clock clock = {});
+    // clock decides when the next fdatasync is due; the steady clock when empty. syncInterval:
+    // the longest a line that went in waits for the medium while lines keep coming.
+    explicit TRecordFile(Clock clock = {}, std::chrono::milliseconds syncInterval = SyncInterval);
     ~TRecordFile();
     TRecordFile(const TRecordFile&) = delete;
     TRecordFile& operator=(const TRecordFile&) = delete;
@@ -65,6 +66,7 @@ private:
     std::chrono::steady_clock::time_point Now() const;
 
     Clock FClock;
+    std::chrono::milliseconds FSyncInterval;
     std::function<bool()> FMayWait;
     bool FMayBlock = true; // a write may wait for a reader: not a regular file
     bool FGaveUp = false;

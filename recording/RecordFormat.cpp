@@ -19,12 +19,39 @@ std::string IsoLocalTime(TReading::Clock::time_point time) {
         return {};
     const int offsetMinutes = int(local.tm_gmtoff / 60);
     const int absMinutes = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    const int year = local.tm_year + 1900;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, int(milli), offsetMinutes < 0 ? '-' : '+',
-                  absMinutes / 60, absMinutes % 60);
-    return buf;
+    if (year < 0 || year > 9999 || absMinutes / 60 > 99) {
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", year,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                      int(milli), offsetMinutes < 0 ? '-' : '+', absMinutes / 60, absMinutes % 60);
+        return buf;
+    }
+    // Every row has one: the digits by hand cost a fraction of a formatted print.
+    char* at = buf;
+    auto digits = [&at](int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            at[i] = char('0' + value % 10);
+        at += width;
+    };
+    digits(year, 4);
+    *at++ = '-';
+    digits(local.tm_mon + 1, 2);
+    *at++ = '-';
+    digits(local.tm_mday, 2);
+    *at++ = 'T';
+    digits(local.tm_hour, 2);
+    *at++ = ':';
+    digits(local.tm_min, 2);
+    *at++ = ':';
+    digits(local.tm_sec, 2);
+    *at++ = '.';
+    digits(int(milli), 3);
+    *at++ = offsetMinutes < 0 ? '-' : '+';
+    digits(absMinutes / 60, 2);
+    *at++ = ':';
+    digits(absMinutes % 60, 2);
+    return std::string(buf, std::size_t(at - buf));
 }
 
 const char* StateName(TReadingState state) {
