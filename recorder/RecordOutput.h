@@ -23,10 +23,10 @@
 // Rows kept in memory while writing fails: about 140 000 CSV rows, four hours at 100 ms.
 constexpr std::size_t RowsHeldBytes = 8u << 20;
 // The longest a row written waits for the medium while rows keep coming (and at every close).
-// Each fdatasync costs as much processor time as several seconds of rows; every row is in the
-// kernel at once all the same, so only a power cut or a crash of the system can take the rows of
-// the last interval.
-constexpr std::chrono::seconds RowsSyncInterval{10};
+// Every row is in the kernel at once, so only a power cut or a crash of the system can take the
+// rows of the last interval; a second keeps that small, for a flush that costs well under a
+// thousandth of a core.
+constexpr std::chrono::seconds RowsSyncInterval{1};
 
 struct TOutputSettings {
     std::string path;      // "-" for standard output; may hold strftime fields
