@@ -20,6 +20,7 @@
 #include "dialogs/MsetupDlg.h"
 #include "dialogs/NetPortDlg.h"
 #include "dialogs/NetPortSetup.h"
+#include "dialogs/PortTexts.h"
 #include "dialogs/SetupDlg.h"
 #include "display/MainDisplay.h"
 #include "log/LogForm.h"
@@ -230,8 +231,8 @@ void TMainForm::StartupOpened(const std::optional<TOpenFailure>& failure, bool f
     TMessageRequest box;
     if (failure->stage == TOpenStage::Open) {
         // The probe passed but the component refused: its own text, as for any error it raises.
-        box = {QString::fromStdString(failure->reason), AppTitle(), TMsgButtons::Ok,
-               TMsgIcon::Error};
+        box = {QString::fromStdString(OpenReasonText(failure->why, failure->reason)), AppTitle(),
+               TMsgButtons::Ok, TMsgIcon::Error};
         if (!box.Text.endsWith('.'))
             box.Text += '.';
     } else {

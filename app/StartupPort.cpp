@@ -15,7 +15,9 @@ struct TStartupTexts {
 std::string TransferErrorText(const std::string& portName, const TOpenFailure& failure) {
     std::string text = TStartupTexts::tr("Cant open ").toStdString() + ShownPortName(portName) +
                        "\n" + TStartupTexts::tr("Retry transfer setup.    ").toStdString();
-    if (!failure.detail.empty())
+    if (failure.stage == TOpenStage::Connect)
+        text += "\n" + OpenReasonText(failure.why, failure.detail);
+    else if (!failure.detail.empty())
         text += "\n" + OpenCauseText(failure.cause, failure.detail);
     if (failure.groupHelps)
         text += "\n" + PermissionHintText(failure.devicePath, portName);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "comm/CommTypes.h"
+#include "comm/OpenReason.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,10 +12,11 @@
 #include <string>
 
 // Why an open failed: the errno, and the text for the operator (the system's reason, then a
-// line that names its cause where one is known).
+// line that names its cause where one is known), and the same as values for the window.
 struct TTransportFailure {
     int err = 0;
     std::string reason;
+    TOpenReason why;
 };
 
 class TByteTransport {

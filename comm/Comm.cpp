@@ -121,10 +121,13 @@ void TComm::Open() {
 
     comm::TOpenError error;
     const int fd = comm::OpenDeviceExclusive(CommName, error, {});
-    if (fd < 0)
+    if (fd < 0) {
+        FOpenReason = OpenErrorReason(CommName, error);
         throw ECommError(comm::OpenErrorText(CommName, error), error.err);
+    }
     if (::isatty(fd) != 1) {
         comm::CloseDeviceExclusive(fd);
+        FOpenReason = OpenErrorReason(CommName, {ENOTTY, {}, {}});
         throw ECommError(ShownPortName(CommName) + kNotCommDeviceText, ENOTTY);
     }
     FHandle = fd;
@@ -199,10 +202,11 @@ std::optional<TTransportFailure> TComm::Open(const std::string& address) {
     if (IsOpen())
         return std::nullopt;
     CommName = address;
+    FOpenReason = {};
     try {
         Open();
     } catch (const ECommError& e) {
-        return TTransportFailure{e.Errno(), e.what()};
+        return TTransportFailure{e.Errno(), e.what(), FOpenReason};
     }
     return std::nullopt;
 }

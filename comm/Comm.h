@@ -156,6 +156,7 @@ private:
     uint64_t RxPurges() const { return FRxPurges.load(std::memory_order_acquire); }
 
     int FHandle = -1;
+    TOpenReason FOpenReason; // why the last Open threw, as values
     int FStopFd = -1;   // written once by Close and never read: every wait sees it from then on
     int FEventFd = -1;  // wakes the receive worker: posted events, Close
     int FTxWakeFd = -1; // wakes the transmit worker's write wait (TxPurge)

@@ -2,6 +2,7 @@
 
 #include "comm/CommError.h"
 #include "comm/DeviceOpenHolders.h"
+#include "comm/OpenReason.h"
 #include "comm/ShownName.h"
 
 #include <cerrno>
@@ -250,6 +251,20 @@ bool IsSerialTty(const std::string& path, const std::string& sysRoot) {
            IsSerialTtyNode(path, st.st_rdev, sysRoot);
 }
 
+TOpenReason OpenErrorReasonImpl(const std::string& commName, const TOpenError& error) {
+    TOpenReason why;
+    if (error.err == ENOTTY) {
+        why.kind = TOpenReason::TKind::NotCommDevice;
+        why.err = ENOTTY;
+        why.device = ShownPortName(commName);
+        return why;
+    }
+    why = SystemReason(error.err);
+    why.detail = error.detail;
+    why.cause = error.cause;
+    return why;
+}
+
 std::string OpenErrorText(const std::string& commName, const TOpenError& error) {
     if (error.err == ENOTTY)
         return ShownPortName(commName) + kNotCommDeviceText;
@@ -260,3 +275,14 @@ std::string OpenErrorText(const std::string& commName, const TOpenError& error) 
 }
 
 } // namespace comm
+
+TOpenReason OpenErrorReason(const std::string& commName, const comm::TOpenError& error) {
+    return comm::OpenErrorReasonImpl(commName, error);
+}
+
+TOpenReason SystemReason(int err) {
+    TOpenReason why;
+    why.kind = TOpenReason::TKind::System;
+    why.err = err;
+    return why;
+}

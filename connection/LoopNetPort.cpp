@@ -29,7 +29,7 @@ std::optional<TTransportFailure> TLoopNetPort::Open(const std::string& address) 
         return std::nullopt;
     Close();
     if (const auto failure = FPort.Open(address))
-        return TTransportFailure{failure->err, failure->reason};
+        return TTransportFailure{failure->err, failure->reason, failure->why};
     FReadNotifier = std::make_unique<QSocketNotifier>(FPort.Socket(), QSocketNotifier::Read);
     QObject::connect(FReadNotifier.get(), &QSocketNotifier::activated, [this] { Readable(); });
     FWriteNotifier = std::make_unique<QSocketNotifier>(FPort.Socket(), QSocketNotifier::Write);

@@ -103,6 +103,7 @@ std::optional<TOpenFailure> TPortConnection::Open(const TPortPlaces& places) {
     if (auto refused = FTransport.Open(*path)) {
         TOpenFailure failure =
             Refused(TOpenStage::Open, *path, refused->err, std::move(refused->reason), places);
+        failure.why = std::move(refused->why);
         emit OpenRefused();
         emit OpenFailed();
         return failure;
@@ -134,6 +135,7 @@ std::optional<TOpenFailure> TPortConnection::OpenNetworkPort() {
     failure.err = refused->err;
     failure.reason = refused->reason;
     failure.detail = refused->reason;
+    failure.why = refused->why;
     // Closed, or opened anew, while it waited: whoever did that has the port now.
     if (refused->err == ECANCELED || (wasLost && FState == TConnectionState::Lost))
         return failure;

@@ -40,6 +40,7 @@ struct TOpenFailure {
     // the reason ("Connection refused")
     std::string detail;
     comm::TOpenCause cause;  // detail as values, for the window's words
+    TOpenReason why;         // at stages Open and Connect: reason as values, for the same
     bool groupHelps = false; // refused for want of permission on a real serial port
 };
 

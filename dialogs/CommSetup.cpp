@@ -79,8 +79,9 @@ void TCommSetup::FillList() {
 void TCommSetup::OpenChosenPort() {
     const auto failure = FPort.Open({FDevDir, {FSysRoot, FProcRoot}});
     if (failure)
-        ShowPortFailureBox(FPort, {QString::fromStdString(
-                                       PortOpenFailureText(FPort.PortName(), failure->devicePath,
-                                                           failure->reason, failure->groupHelps)),
-                                   AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
+        ShowPortFailureBox(
+            FPort, {QString::fromStdString(PortOpenFailureText(
+                        FPort.PortName(), failure->devicePath,
+                        OpenReasonText(failure->why, failure->reason), failure->groupHelps)),
+                    AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
 }

@@ -2,6 +2,7 @@
 
 #include "dialogs/CommSetup.h"
 #include "dialogs/NetPortDlg.h"
+#include "dialogs/PortTexts.h"
 #include "platform/MessageBox.h"
 #include "platform/TimersPaused.h"
 
@@ -23,9 +24,10 @@ void TNetPortSetup::Run() {
     const auto failure = FPort.Open(FPlaces);
     // ECANCELED: the window closed while it waited; nothing is left to tell.
     if (failure && failure->err != ECANCELED)
-        ShowPortFailureBox(FPort, {QString::fromStdString(
-                                       PortOpenFailureText(FPort.PortName(), failure->devicePath,
-                                                           failure->reason, failure->groupHelps)),
-                                   AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
+        ShowPortFailureBox(
+            FPort, {QString::fromStdString(PortOpenFailureText(
+                        FPort.PortName(), failure->devicePath,
+                        OpenReasonText(failure->why, failure->reason), failure->groupHelps)),
+                    AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
     FPaused.GiveBack();
 }

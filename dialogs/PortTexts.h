@@ -4,6 +4,7 @@
 #pragma once
 
 #include "comm/DeviceOpen.h"
+#include "comm/OpenReason.h"
 #include "connection/DeviceInfo.h"
 
 #include <string>
@@ -15,6 +16,10 @@ std::string PermissionHintText(const std::string& devicePath, const std::string&
 // The line that names why a free-looking port was refused (the console, the program holding
 // it), worded from cause; detail, the component's own line, where the cause has no words here.
 std::string OpenCauseText(const comm::TOpenCause& cause, const std::string& detail);
+
+// Why an open failed, worded from why in the window's language; reason, the transport's own
+// text, where the language has no words for it (English among them: its words are reason's).
+std::string OpenReasonText(const TOpenReason& why, const std::string& reason);
 
 // The port list's tooltip: a line for each fact known ("Driver: ...", "Manufacturer: ...",
 // "Product: ...", "Serial: ...", "Link: ..."), empty when nothing is known.

@@ -248,6 +248,138 @@ Bitte eine ganze Zahl eingeben.</translation>
         <source>Link: %1</source>
         <translation>Verknüpfung: %1</translation>
     </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>Zeitüberschreitung der Verbindung</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Datei oder Verzeichnis nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Gerät oder Ressource belegt</translation>
+    </message>
+    <message>
+        <source>No route to host</source>
+        <translation>Keine Route zum Rechner</translation>
+    </message>
+    <message>
+        <source>Network is unreachable</source>
+        <translation>Netzwerk nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Name or service not known</source>
+        <translation>Name oder Dienst nicht bekannt</translation>
+    </message>
+    <message>
+        <source>Temporary failure in name resolution</source>
+        <translation>Vorübergehender Fehler bei der Namensauflösung</translation>
+    </message>
+    <message>
+        <source>Non-recoverable failure in name resolution</source>
+        <translation>Nicht behebbarer Fehler bei der Namensauflösung</translation>
+    </message>
+    <message>
+        <source>%1 baud</source>
+        <translation>%1 Baud</translation>
+    </message>
+    <message>
+        <source>%1 data bits</source>
+        <translation>%1 Datenbits</translation>
+    </message>
+    <message>
+        <source>no parity</source>
+        <translation>keine Parität</translation>
+    </message>
+    <message>
+        <source>odd parity</source>
+        <translation>ungerade Parität</translation>
+    </message>
+    <message>
+        <source>even parity</source>
+        <translation>gerade Parität</translation>
+    </message>
+    <message>
+        <source>mark parity</source>
+        <translation>Mark-Parität</translation>
+    </message>
+    <message>
+        <source>space parity</source>
+        <translation>Space-Parität</translation>
+    </message>
+    <message>
+        <source>parity %1</source>
+        <translation>Parität %1</translation>
+    </message>
+    <message>
+        <source>1 stop bit</source>
+        <translation>1 Stoppbit</translation>
+    </message>
+    <message>
+        <source>2 stop bits</source>
+        <translation>2 Stoppbits</translation>
+    </message>
+    <message>
+        <source>1.5 stop bits</source>
+        <translation>1,5 Stoppbits</translation>
+    </message>
+    <message>
+        <source>stop size %1</source>
+        <translation>Stoppbitlänge %1</translation>
+    </message>
+    <message>
+        <source>no flow control</source>
+        <translation>keine Flusssteuerung</translation>
+    </message>
+    <message>
+        <source>XON/XOFF flow control</source>
+        <translation>XON/XOFF-Flusssteuerung</translation>
+    </message>
+    <message>
+        <source>hardware flow control</source>
+        <translation>Hardware-Flusssteuerung</translation>
+    </message>
+    <message>
+        <source>flow control %1</source>
+        <translation>Flusssteuerung %1</translation>
+    </message>
+    <message>
+        <source>%1 is not Comm device.</source>
+        <translation>%1 ist kein serieller Anschluss.</translation>
+    </message>
+    <message>
+        <source>this is not a network port name</source>
+        <translation>dies ist kein Name eines Netzwerkanschlusses</translation>
+    </message>
+    <message>
+        <source>timed out after %1 s</source>
+        <translation>Zeitüberschreitung nach %1 s</translation>
+    </message>
+    <message>
+        <source>the server closed the connection</source>
+        <translation>der Server hat die Verbindung beendet</translation>
+    </message>
+    <message>
+        <source>the server refused COM-PORT-OPTION: it does not let the program set the line</source>
+        <translation>der Server hat COM-PORT-OPTION abgelehnt: er lässt das Programm die Leitung nicht einstellen</translation>
+    </message>
+    <message>
+        <source>the server refused %1 (it answered %2)</source>
+        <translation>der Server hat %1 abgelehnt (er antwortete %2)</translation>
+    </message>
+    <message>
+        <source>the server refused %1 (its answer could not be read)</source>
+        <translation>der Server hat %1 abgelehnt (seine Antwort war nicht lesbar)</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>

@@ -248,6 +248,138 @@ Please enter a whole number.</source>
         <source>Link: %1</source>
         <translation>リンク: %1</translation>
     </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>接続が拒否されました</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>接続がタイムアウトしました</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>そのようなファイルやディレクトリはありません</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>アクセスが拒否されました</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>デバイスまたはリソースが使用中です</translation>
+    </message>
+    <message>
+        <source>No route to host</source>
+        <translation>ホストへの経路がありません</translation>
+    </message>
+    <message>
+        <source>Network is unreachable</source>
+        <translation>ネットワークに到達できません</translation>
+    </message>
+    <message>
+        <source>Name or service not known</source>
+        <translation>名前またはサービスが不明です</translation>
+    </message>
+    <message>
+        <source>Temporary failure in name resolution</source>
+        <translation>名前解決が一時的に失敗しました</translation>
+    </message>
+    <message>
+        <source>Non-recoverable failure in name resolution</source>
+        <translation>名前解決で回復できないエラーが発生しました</translation>
+    </message>
+    <message>
+        <source>%1 baud</source>
+        <translation>%1 ボー</translation>
+    </message>
+    <message>
+        <source>%1 data bits</source>
+        <translation>データビット %1</translation>
+    </message>
+    <message>
+        <source>no parity</source>
+        <translation>パリティなし</translation>
+    </message>
+    <message>
+        <source>odd parity</source>
+        <translation>奇数パリティ</translation>
+    </message>
+    <message>
+        <source>even parity</source>
+        <translation>偶数パリティ</translation>
+    </message>
+    <message>
+        <source>mark parity</source>
+        <translation>マークパリティ</translation>
+    </message>
+    <message>
+        <source>space parity</source>
+        <translation>スペースパリティ</translation>
+    </message>
+    <message>
+        <source>parity %1</source>
+        <translation>パリティ %1</translation>
+    </message>
+    <message>
+        <source>1 stop bit</source>
+        <translation>ストップビット 1</translation>
+    </message>
+    <message>
+        <source>2 stop bits</source>
+        <translation>ストップビット 2</translation>
+    </message>
+    <message>
+        <source>1.5 stop bits</source>
+        <translation>ストップビット 1.5</translation>
+    </message>
+    <message>
+        <source>stop size %1</source>
+        <translation>ストップビット長 %1</translation>
+    </message>
+    <message>
+        <source>no flow control</source>
+        <translation>フロー制御なし</translation>
+    </message>
+    <message>
+        <source>XON/XOFF flow control</source>
+        <translation>XON/XOFF フロー制御</translation>
+    </message>
+    <message>
+        <source>hardware flow control</source>
+        <translation>ハードウェアフロー制御</translation>
+    </message>
+    <message>
+        <source>flow control %1</source>
+        <translation>フロー制御 %1</translation>
+    </message>
+    <message>
+        <source>%1 is not Comm device.</source>
+        <translation>%1 はシリアルポートではありません.</translation>
+    </message>
+    <message>
+        <source>this is not a network port name</source>
+        <translation>ネットワークポートの名前ではありません</translation>
+    </message>
+    <message>
+        <source>timed out after %1 s</source>
+        <translation>%1 秒でタイムアウトしました</translation>
+    </message>
+    <message>
+        <source>the server closed the connection</source>
+        <translation>サーバーが接続を閉じました</translation>
+    </message>
+    <message>
+        <source>the server refused COM-PORT-OPTION: it does not let the program set the line</source>
+        <translation>サーバーが COM-PORT-OPTION を拒否しました: 回線の設定をプログラムに許可していません</translation>
+    </message>
+    <message>
+        <source>the server refused %1 (it answered %2)</source>
+        <translation>サーバーが %1 を拒否しました (応答は %2)</translation>
+    </message>
+    <message>
+        <source>the server refused %1 (its answer could not be read)</source>
+        <translation>サーバーが %1 を拒否しました (応答を読み取れませんでした)</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>

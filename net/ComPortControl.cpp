@@ -2,6 +2,8 @@
 
 #include "net/Telnet.h"
 
+#include <cerrno>
+
 namespace rfc2217 {
 
 namespace {
@@ -106,19 +108,23 @@ TLineSetup::TVerdict TLineSetup::Take(const std::string& payload) {
     switch (code) {
     case kSetBaudRate:
         if (!readable || got != FLine.baud)
-            Refuse(BaudText(FLine.baud), readable ? BaudText(got) : std::string());
+            Refuse(TOpenReason::TSetting::Baud, got, readable, BaudText(FLine.baud),
+                   readable ? BaudText(got) : std::string());
         break;
     case kSetDataSize:
         if (!readable || got != FLine.dataSize)
-            Refuse(DataSizeText(FLine.dataSize), readable ? DataSizeText(uint8_t(got)) : "");
+            Refuse(TOpenReason::TSetting::DataSize, got, readable, DataSizeText(FLine.dataSize),
+                   readable ? DataSizeText(uint8_t(got)) : "");
         break;
     case kSetParity:
         if (!readable || got != FLine.parity)
-            Refuse(ParityText(FLine.parity), readable ? ParityText(uint8_t(got)) : "");
+            Refuse(TOpenReason::TSetting::Parity, got, readable, ParityText(FLine.parity),
+                   readable ? ParityText(uint8_t(got)) : "");
         break;
     case kSetStopSize:
         if (!readable || got != FLine.stopSize)
-            Refuse(StopSizeText(FLine.stopSize), readable ? StopSizeText(uint8_t(got)) : "");
+            Refuse(TOpenReason::TSetting::StopSize, got, readable, StopSizeText(FLine.stopSize),
+                   readable ? StopSizeText(uint8_t(got)) : "");
         break;
     case kSetControl:
         // The same command also carries break and modem line answers; only a flow control
@@ -126,7 +132,8 @@ TLineSetup::TVerdict TLineSetup::Take(const std::string& payload) {
         if (readable && got > 3)
             return FVerdict;
         if (!readable || got != FLine.control)
-            Refuse(ControlText(FLine.control), readable ? ControlText(uint8_t(got)) : "");
+            Refuse(TOpenReason::TSetting::Control, got, readable, ControlText(FLine.control),
+                   readable ? ControlText(uint8_t(got)) : "");
         break;
     }
     if (FVerdict == TVerdict::Refused)
@@ -139,8 +146,32 @@ TLineSetup::TVerdict TLineSetup::Take(const std::string& payload) {
     return FVerdict;
 }
 
-void TLineSetup::Refuse(const std::string& asked, const std::string& answered) {
+void TLineSetup::Refuse(TOpenReason::TSetting setting, uint32_t got, bool readable,
+                        const std::string& asked, const std::string& answered) {
     FVerdict = TVerdict::Refused;
+    FRefusalReason = {};
+    FRefusalReason.kind = TOpenReason::TKind::SettingRefused;
+    FRefusalReason.err = EPROTO;
+    FRefusalReason.setting = setting;
+    FRefusalReason.answered = got;
+    FRefusalReason.answerReadable = readable;
+    switch (setting) {
+    case TOpenReason::TSetting::Baud:
+        FRefusalReason.asked = FLine.baud;
+        break;
+    case TOpenReason::TSetting::DataSize:
+        FRefusalReason.asked = FLine.dataSize;
+        break;
+    case TOpenReason::TSetting::Parity:
+        FRefusalReason.asked = FLine.parity;
+        break;
+    case TOpenReason::TSetting::StopSize:
+        FRefusalReason.asked = FLine.stopSize;
+        break;
+    case TOpenReason::TSetting::Control:
+        FRefusalReason.asked = FLine.control;
+        break;
+    }
     FRefusal = "the server refused " + asked + " (" +
                (answered.empty() ? std::string("its answer could not be read")
                                  : "it answered " + answered) +

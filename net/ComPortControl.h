@@ -2,6 +2,8 @@
 // the program sends and the check of the line the server says it set.
 #pragma once
 
+#include "comm/OpenReason.h"
+
 #include <cstdint>
 #include <string>
 
@@ -60,15 +62,19 @@ public:
     TVerdict Verdict() const { return FVerdict; }
     // "the server refused 19200 baud (it answered 9600 baud)".
     const std::string& Refusal() const { return FRefusal; }
+    // The same as values.
+    const TOpenReason& RefusalReason() const { return FRefusalReason; }
 
 private:
     static constexpr int kSettings = 5;
-    void Refuse(const std::string& asked, const std::string& answered);
+    void Refuse(TOpenReason::TSetting setting, uint32_t got, bool readable,
+                const std::string& asked, const std::string& answered);
 
     TLine FLine;
     bool FAnswered[kSettings] = {};
     TVerdict FVerdict = TVerdict::Pending;
     std::string FRefusal;
+    TOpenReason FRefusalReason;
 };
 
 } // namespace rfc2217

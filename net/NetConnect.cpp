@@ -27,6 +27,19 @@ std::string TimedOutText(std::chrono::milliseconds limit) {
     return text;
 }
 
+TOpenReason TimedOutReason(std::chrono::milliseconds limit) {
+    TOpenReason why = NetReason(TOpenReason::TKind::TimedOut, ETIMEDOUT);
+    why.limitMs = limit.count();
+    return why;
+}
+
+TOpenReason NetReason(TOpenReason::TKind kind, int err) {
+    TOpenReason why;
+    why.kind = kind;
+    why.err = err;
+    return why;
+}
+
 namespace net {
 
 namespace {
@@ -82,12 +95,24 @@ void Resolve(const std::shared_ptr<TResolveJob>& job, const std::string& host, u
     ::eventfd_write(job->doneFd, 1);
 }
 
-TNetFailure Failure(TNetStage stage, int err, std::string reason) {
+TNetFailure Failure(TNetStage stage, int err, std::string reason, TOpenReason why = {}) {
     TNetFailure failure;
+    failure.why = std::move(why);
     failure.stage = stage;
     failure.err = err;
     failure.reason = std::move(reason);
     return failure;
+}
+
+// The system's reason for err.
+TNetFailure SystemFailure(TNetStage stage, int err) {
+    return Failure(stage, err, SystemErrorText(err), SystemReason(err));
+}
+
+TOpenReason NameNotFound(int gaiCode) {
+    TOpenReason why = NetReason(TOpenReason::TKind::NameNotFound);
+    why.gaiCode = gaiCode;
+    return why;
 }
 
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
@@ -148,33 +173,34 @@ std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port
     auto job = std::make_shared<TResolveJob>();
     job->doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (job->doneFd < 0)
-        return Failure(TNetStage::Resolve, errno, SystemErrorText(errno));
+        return SystemFailure(TNetStage::Resolve, errno);
     try {
         std::thread([job, host, port] { Resolve(job, host, port); }).detach();
     } catch (const std::system_error& e) {
-        return Failure(TNetStage::Resolve, e.code().value(), SystemErrorText(e.code().value()));
+        return SystemFailure(TNetStage::Resolve, e.code().value());
     }
     switch (WaitFor(job->doneFd, POLLIN, deadline, stopFd)) {
     case TWait::Ready:
         break;
     case TWait::TimedOut:
-        return Failure(TNetStage::Resolve, ETIMEDOUT, TimedOutText(limit));
+        return Failure(TNetStage::Resolve, ETIMEDOUT, TimedOutText(limit), TimedOutReason(limit));
     case TWait::Stopped:
         return Cancelled();
     case TWait::Failed:
-        return Failure(TNetStage::Resolve, errno, SystemErrorText(errno));
+        return SystemFailure(TNetStage::Resolve, errno);
     }
     std::vector<TAddress> addresses;
     {
         std::lock_guard<std::mutex> guard(job->lock);
         if (job->gaiError == EAI_SYSTEM)
-            return Failure(TNetStage::Resolve, job->sysError, SystemErrorText(job->sysError));
+            return SystemFailure(TNetStage::Resolve, job->sysError);
         if (job->gaiError != 0)
-            return Failure(TNetStage::Resolve, 0, ::gai_strerror(job->gaiError));
+            return Failure(TNetStage::Resolve, 0, ::gai_strerror(job->gaiError),
+                           NameNotFound(job->gaiError));
         addresses = job->addresses;
     }
     if (addresses.empty())
-        return Failure(TNetStage::Resolve, 0, ::gai_strerror(EAI_NONAME));
+        return Failure(TNetStage::Resolve, 0, ::gai_strerror(EAI_NONAME), NameNotFound(EAI_NONAME));
 
     int lastError = ECONNREFUSED;
     for (const TAddress& a : addresses) {
@@ -195,7 +221,8 @@ std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port
             }
             case TWait::TimedOut:
                 ::close(fd);
-                return Failure(TNetStage::Connect, ETIMEDOUT, TimedOutText(limit));
+                return Failure(TNetStage::Connect, ETIMEDOUT, TimedOutText(limit),
+                               TimedOutReason(limit));
             case TWait::Stopped:
                 ::close(fd);
                 return Cancelled();
@@ -211,7 +238,7 @@ std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port
         ::close(fd);
         lastError = err;
     }
-    return Failure(TNetStage::Connect, lastError, SystemErrorText(lastError));
+    return SystemFailure(TNetStage::Connect, lastError);
 }
 
 } // namespace net

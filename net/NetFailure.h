@@ -1,6 +1,8 @@
 // Why a network port could not be opened, as a value the shell turns into its box.
 #pragma once
 
+#include "comm/OpenReason.h"
+
 #include <chrono>
 #include <string>
 
@@ -21,7 +23,11 @@ struct TNetFailure {
     // "Connection refused", "Name or service not known", "timed out after 5 s", "the server
     // refused 19200 baud (it answered 9600 baud)".
     std::string reason;
+    // reason as values, for the window's words.
+    TOpenReason why;
 };
 
 // "timed out after 5 s" (tenths of a second for a limit that is no whole second).
 std::string TimedOutText(std::chrono::milliseconds limit);
+TOpenReason TimedOutReason(std::chrono::milliseconds limit);
+TOpenReason NetReason(TOpenReason::TKind kind, int err = 0);

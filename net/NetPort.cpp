@@ -11,12 +11,18 @@
 
 namespace {
 
-TNetFailure Failure(TNetStage stage, int err, std::string reason) {
+TNetFailure Failure(TNetStage stage, int err, std::string reason, TOpenReason why = {}) {
     TNetFailure failure;
+    failure.why = std::move(why);
     failure.stage = stage;
     failure.err = err;
     failure.reason = std::move(reason);
     return failure;
+}
+
+// The system's reason for err.
+TNetFailure SystemFailure(TNetStage stage, int err) {
+    return Failure(stage, err, SystemErrorText(err), SystemReason(err));
 }
 
 void CloseFd(int& fd) {
@@ -42,7 +48,8 @@ std::optional<TNetFailure> TNetPort::BeginOpen(const std::string& portName) {
     Close();
     const auto endpoint = ParseNetPortName(portName);
     if (!endpoint)
-        return Failure(TNetStage::Name, ENOENT, "this is not a network port name");
+        return Failure(TNetStage::Name, ENOENT, "this is not a network port name",
+                       NetReason(TOpenReason::TKind::NotNetworkName, ENOENT));
     FEndpoint = *endpoint;
     FTelnet = endpoint->protocol == TNetProtocol::Rfc2217;
     FOwnerReads = ReadOnOwner;
@@ -63,7 +70,7 @@ std::optional<TNetFailure> TNetPort::BeginOpen(const std::string& portName) {
     if (FStopFd < 0 || FWakeFd < 0) {
         const int err = errno;
         ReleaseDescriptors();
-        return Failure(TNetStage::Connect, err, SystemErrorText(err));
+        return SystemFailure(TNetStage::Connect, err);
     }
     FOwnerThread = std::this_thread::get_id();
     FOpenCount.fetch_add(1);
@@ -74,7 +81,7 @@ std::optional<TNetFailure> TNetPort::BeginOpen(const std::string& portName) {
     } catch (const std::system_error& e) {
         FPhase = TPhase::Closed;
         ReleaseDescriptors();
-        return Failure(TNetStage::Connect, e.code().value(), SystemErrorText(e.code().value()));
+        return SystemFailure(TNetStage::Connect, e.code().value());
     }
     return std::nullopt;
 }

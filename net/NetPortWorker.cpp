@@ -13,12 +13,18 @@
 
 namespace {
 
-TNetFailure Failure(TNetStage stage, int err, std::string reason) {
+TNetFailure Failure(TNetStage stage, int err, std::string reason, TOpenReason why = {}) {
     TNetFailure failure;
+    failure.why = std::move(why);
     failure.stage = stage;
     failure.err = err;
     failure.reason = std::move(reason);
     return failure;
+}
+
+// The system's reason for err.
+TNetFailure SystemFailure(TNetStage stage, int err) {
+    return Failure(stage, err, SystemErrorText(err), SystemReason(err));
 }
 
 const char* const kServerClosedText = "the server closed the connection";
@@ -126,12 +132,14 @@ std::optional<TNetFailure> TNetPort::SetUpLine(std::chrono::steady_clock::time_p
         {
             std::lock_guard<std::mutex> lock(FRxLock);
             if (FComPortRefused)
-                return Failure(TNetStage::LineSetup, EPROTO, kComPortRefusedText);
+                return Failure(TNetStage::LineSetup, EPROTO, kComPortRefusedText,
+                               NetReason(TOpenReason::TKind::ComPortRefused, EPROTO));
             switch (FLineSetup.Verdict()) {
             case rfc2217::TLineSetup::TVerdict::Agreed:
                 return std::nullopt;
             case rfc2217::TLineSetup::TVerdict::Refused:
-                return Failure(TNetStage::LineSetup, EPROTO, FLineSetup.Refusal());
+                return Failure(TNetStage::LineSetup, EPROTO, FLineSetup.Refusal(),
+                               FLineSetup.RefusalReason());
             case rfc2217::TLineSetup::TVerdict::Pending:
                 break;
             }
@@ -139,12 +147,13 @@ std::optional<TNetFailure> TNetPort::SetUpLine(std::chrono::steady_clock::time_p
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return Failure(TNetStage::LineSetup, ETIMEDOUT, TimedOutText(OpenLimit));
+            return Failure(TNetStage::LineSetup, ETIMEDOUT, TimedOutText(OpenLimit),
+                           TimedOutReason(OpenLimit));
         const short events = short(POLLIN | (SendPending() ? POLLOUT : 0));
         pollfd fds[3] = {{FSocket.load(), events, 0}, {FStopFd, POLLIN, 0}, {FWakeFd, POLLIN, 0}};
         const int ready = ::poll(fds, 3, int(left.count()) + 1);
         if (ready < 0 && errno != EINTR)
-            return Failure(TNetStage::LineSetup, errno, SystemErrorText(errno));
+            return SystemFailure(TNetStage::LineSetup, errno);
         if (ready <= 0)
             continue;
         if (fds[1].revents & POLLIN)
@@ -160,16 +169,18 @@ std::optional<TNetFailure> TNetPort::SetUpLine(std::chrono::steady_clock::time_p
             sendFailed = FSendFailed;
         }
         if (sendFailed)
-            return Failure(TNetStage::LineSetup, ECONNRESET, kServerClosedText);
+            return Failure(TNetStage::LineSetup, ECONNRESET, kServerClosedText,
+                           NetReason(TOpenReason::TKind::ServerClosed, ECONNRESET));
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             std::lock_guard<std::mutex> lock(FRxLock);
             std::string data; // what the line carried before it was set: dropped
             const int got = ReadSome(data);
             const int err = errno;
             if (got == 0)
-                return Failure(TNetStage::LineSetup, ECONNRESET, kServerClosedText);
+                return Failure(TNetStage::LineSetup, ECONNRESET, kServerClosedText,
+                               NetReason(TOpenReason::TKind::ServerClosed, ECONNRESET));
             if (got == -1)
-                return Failure(TNetStage::LineSetup, err, SystemErrorText(err));
+                return SystemFailure(TNetStage::LineSetup, err);
         }
     }
 }

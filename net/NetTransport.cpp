@@ -15,7 +15,7 @@ std::optional<TTransportFailure> TNetTransport::Open(const std::string& address)
     const auto failure = FPort.Open(address);
     if (!failure)
         return std::nullopt;
-    return TTransportFailure{failure->err, failure->reason};
+    return TTransportFailure{failure->err, failure->reason, failure->why};
 }
 
 rfc2217::TLine ComPortLine(uint32_t baudRate, TCommStopBits stopBits, TCommParity parity) {

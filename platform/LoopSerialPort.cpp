@@ -26,18 +26,24 @@ std::optional<TTransportFailure> TLoopSerialPort::Open(const std::string& addres
     comm::TOpenError error;
     const int fd = comm::OpenDeviceExclusive(address, error, FCheck);
     if (fd < 0)
-        return TTransportFailure{error.err, comm::OpenErrorText(address, error)};
-    auto refuse = [fd](int err, std::string reason) {
+        return TTransportFailure{error.err, comm::OpenErrorText(address, error),
+                                 OpenErrorReason(address, error)};
+    auto refuse = [fd](int err, std::string reason, TOpenReason why) {
         comm::CloseDeviceExclusive(fd);
-        return TTransportFailure{err, std::move(reason)};
+        return TTransportFailure{err, std::move(reason), std::move(why)};
     };
-    if (::isatty(fd) != 1)
-        return refuse(ENOTTY, address + kNotCommDeviceText);
+    if (::isatty(fd) != 1) {
+        TOpenReason why = OpenErrorReason(address, {ENOTTY, {}, {}});
+        why.device = address;
+        return refuse(ENOTTY, address + kNotCommDeviceText, why);
+    }
     // Start from empty queues, as a freshly opened port would.
-    if (::tcflush(fd, TCIOFLUSH) != 0)
-        return refuse(errno, SystemErrorText(errno));
+    if (::tcflush(fd, TCIOFLUSH) != 0) {
+        const int e = errno;
+        return refuse(e, SystemErrorText(e), SystemReason(e));
+    }
     if (const int e = comm::ApplyLineSettings(fd, {FBaudRate, cbs8, FParity, FStopBits, {}}))
-        return refuse(e, SystemErrorText(e));
+        return refuse(e, SystemErrorText(e), SystemReason(e));
     FFd = fd;
     FHungUp = false;
     FNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
