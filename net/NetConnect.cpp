@@ -40,6 +40,19 @@ TOpenReason NetReason(TOpenReason::TKind kind, int err) {
     return why;
 }
 
+TNetFailure MakeNetFailure(TNetStage stage, int err, std::string reason, TOpenReason why) {
+    TNetFailure failure;
+    failure.why = std::move(why);
+    failure.stage = stage;
+    failure.err = err;
+    failure.reason = std::move(reason);
+    return failure;
+}
+
+TNetFailure SystemNetFailure(TNetStage stage, int err) {
+    return MakeNetFailure(stage, err, SystemErrorText(err), SystemReason(err));
+}
+
 namespace net {
 
 namespace {
@@ -95,20 +108,6 @@ void Resolve(const std::shared_ptr<TResolveJob>& job, const std::string& host, u
     ::eventfd_write(job->doneFd, 1);
 }
 
-TNetFailure Failure(TNetStage stage, int err, std::string reason, TOpenReason why = {}) {
-    TNetFailure failure;
-    failure.why = std::move(why);
-    failure.stage = stage;
-    failure.err = err;
-    failure.reason = std::move(reason);
-    return failure;
-}
-
-// The system's reason for err.
-TNetFailure SystemFailure(TNetStage stage, int err) {
-    return Failure(stage, err, SystemErrorText(err), SystemReason(err));
-}
-
 TOpenReason NameNotFound(int gaiCode) {
     TOpenReason why = NetReason(TOpenReason::TKind::NameNotFound);
     why.gaiCode = gaiCode;
@@ -146,7 +145,8 @@ TWait WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadli
 }
 
 TNetFailure Cancelled() {
-    return Failure(TNetStage::Cancelled, ECANCELED, "the port was closed while it was opened");
+    return MakeNetFailure(TNetStage::Cancelled, ECANCELED,
+                          "the port was closed while it was opened");
 }
 
 } // namespace
@@ -173,34 +173,36 @@ std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port
     auto job = std::make_shared<TResolveJob>();
     job->doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (job->doneFd < 0)
-        return SystemFailure(TNetStage::Resolve, errno);
+        return SystemNetFailure(TNetStage::Resolve, errno);
     try {
         std::thread([job, host, port] { Resolve(job, host, port); }).detach();
     } catch (const std::system_error& e) {
-        return SystemFailure(TNetStage::Resolve, e.code().value());
+        return SystemNetFailure(TNetStage::Resolve, e.code().value());
     }
     switch (WaitFor(job->doneFd, POLLIN, deadline, stopFd)) {
     case TWait::Ready:
         break;
     case TWait::TimedOut:
-        return Failure(TNetStage::Resolve, ETIMEDOUT, TimedOutText(limit), TimedOutReason(limit));
+        return MakeNetFailure(TNetStage::Resolve, ETIMEDOUT, TimedOutText(limit),
+                              TimedOutReason(limit));
     case TWait::Stopped:
         return Cancelled();
     case TWait::Failed:
-        return SystemFailure(TNetStage::Resolve, errno);
+        return SystemNetFailure(TNetStage::Resolve, errno);
     }
     std::vector<TAddress> addresses;
     {
         std::lock_guard<std::mutex> guard(job->lock);
         if (job->gaiError == EAI_SYSTEM)
-            return SystemFailure(TNetStage::Resolve, job->sysError);
+            return SystemNetFailure(TNetStage::Resolve, job->sysError);
         if (job->gaiError != 0)
-            return Failure(TNetStage::Resolve, 0, ::gai_strerror(job->gaiError),
-                           NameNotFound(job->gaiError));
+            return MakeNetFailure(TNetStage::Resolve, 0, ::gai_strerror(job->gaiError),
+                                  NameNotFound(job->gaiError));
         addresses = job->addresses;
     }
     if (addresses.empty())
-        return Failure(TNetStage::Resolve, 0, ::gai_strerror(EAI_NONAME), NameNotFound(EAI_NONAME));
+        return MakeNetFailure(TNetStage::Resolve, 0, ::gai_strerror(EAI_NONAME),
+                              NameNotFound(EAI_NONAME));
 
     int lastError = ECONNREFUSED;
     for (const TAddress& a : addresses) {
@@ -221,8 +223,8 @@ std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port
             }
             case TWait::TimedOut:
                 ::close(fd);
-                return Failure(TNetStage::Connect, ETIMEDOUT, TimedOutText(limit),
-                               TimedOutReason(limit));
+                return MakeNetFailure(TNetStage::Connect, ETIMEDOUT, TimedOutText(limit),
+                                      TimedOutReason(limit));
             case TWait::Stopped:
                 ::close(fd);
                 return Cancelled();
@@ -238,7 +240,7 @@ std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port
         ::close(fd);
         lastError = err;
     }
-    return SystemFailure(TNetStage::Connect, lastError);
+    return SystemNetFailure(TNetStage::Connect, lastError);
 }
 
 } // namespace net

@@ -27,6 +27,11 @@ struct TNetFailure {
     TOpenReason why;
 };
 
+// A failure at stage: its errno, its text and the same as values.
+TNetFailure MakeNetFailure(TNetStage stage, int err, std::string reason, TOpenReason why = {});
+// The system's reason for err.
+TNetFailure SystemNetFailure(TNetStage stage, int err);
+
 // "timed out after 5 s" (tenths of a second for a limit that is no whole second).
 std::string TimedOutText(std::chrono::milliseconds limit);
 TOpenReason TimedOutReason(std::chrono::milliseconds limit);

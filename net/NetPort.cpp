@@ -11,20 +11,6 @@
 
 namespace {
 
-TNetFailure Failure(TNetStage stage, int err, std::string reason, TOpenReason why = {}) {
-    TNetFailure failure;
-    failure.why = std::move(why);
-    failure.stage = stage;
-    failure.err = err;
-    failure.reason = std::move(reason);
-    return failure;
-}
-
-// The system's reason for err.
-TNetFailure SystemFailure(TNetStage stage, int err) {
-    return Failure(stage, err, SystemErrorText(err), SystemReason(err));
-}
-
 void CloseFd(int& fd) {
     if (fd >= 0)
         ::close(fd);
@@ -48,8 +34,8 @@ std::optional<TNetFailure> TNetPort::BeginOpen(const std::string& portName) {
     Close();
     const auto endpoint = ParseNetPortName(portName);
     if (!endpoint)
-        return Failure(TNetStage::Name, ENOENT, "this is not a network port name",
-                       NetReason(TOpenReason::TKind::NotNetworkName, ENOENT));
+        return MakeNetFailure(TNetStage::Name, ENOENT, "this is not a network port name",
+                              NetReason(TOpenReason::TKind::NotNetworkName, ENOENT));
     FEndpoint = *endpoint;
     FTelnet = endpoint->protocol == TNetProtocol::Rfc2217;
     FOwnerReads = ReadOnOwner;
@@ -70,7 +56,7 @@ std::optional<TNetFailure> TNetPort::BeginOpen(const std::string& portName) {
     if (FStopFd < 0 || FWakeFd < 0) {
         const int err = errno;
         ReleaseDescriptors();
-        return SystemFailure(TNetStage::Connect, err);
+        return SystemNetFailure(TNetStage::Connect, err);
     }
     FOwnerThread = std::this_thread::get_id();
     FOpenCount.fetch_add(1);
@@ -81,7 +67,7 @@ std::optional<TNetFailure> TNetPort::BeginOpen(const std::string& portName) {
     } catch (const std::system_error& e) {
         FPhase = TPhase::Closed;
         ReleaseDescriptors();
-        return SystemFailure(TNetStage::Connect, e.code().value());
+        return SystemNetFailure(TNetStage::Connect, e.code().value());
     }
     return std::nullopt;
 }
@@ -93,11 +79,11 @@ std::optional<TNetFailure> TNetPort::Open(const std::string& portName) {
     while (!FOutcomeKnown.load()) {
         RunWaitPass();
         if (FOpenCount.load() != openCount || FPhase.load() == TPhase::Closed)
-            return Failure(TNetStage::Cancelled, ECANCELED,
-                           "the port was closed while it was opened");
+            return MakeNetFailure(TNetStage::Cancelled, ECANCELED,
+                                  "the port was closed while it was opened");
         if (comm::Host().Terminated()) {
             Close();
-            return Failure(TNetStage::Cancelled, ECANCELED, "the program is ending");
+            return MakeNetFailure(TNetStage::Cancelled, ECANCELED, "the program is ending");
         }
     }
     return FOutcome;

@@ -13,20 +13,6 @@
 
 namespace {
 
-TNetFailure Failure(TNetStage stage, int err, std::string reason, TOpenReason why = {}) {
-    TNetFailure failure;
-    failure.why = std::move(why);
-    failure.stage = stage;
-    failure.err = err;
-    failure.reason = std::move(reason);
-    return failure;
-}
-
-// The system's reason for err.
-TNetFailure SystemFailure(TNetStage stage, int err) {
-    return Failure(stage, err, SystemErrorText(err), SystemReason(err));
-}
-
 const char* const kServerClosedText = "the server closed the connection";
 const char* const kComPortRefusedText =
     "the server refused COM-PORT-OPTION: it does not let the program set the line";
@@ -132,14 +118,14 @@ std::optional<TNetFailure> TNetPort::SetUpLine(std::chrono::steady_clock::time_p
         {
             std::lock_guard<std::mutex> lock(FRxLock);
             if (FComPortRefused)
-                return Failure(TNetStage::LineSetup, EPROTO, kComPortRefusedText,
-                               NetReason(TOpenReason::TKind::ComPortRefused, EPROTO));
+                return MakeNetFailure(TNetStage::LineSetup, EPROTO, kComPortRefusedText,
+                                      NetReason(TOpenReason::TKind::ComPortRefused, EPROTO));
             switch (FLineSetup.Verdict()) {
             case rfc2217::TLineSetup::TVerdict::Agreed:
                 return std::nullopt;
             case rfc2217::TLineSetup::TVerdict::Refused:
-                return Failure(TNetStage::LineSetup, EPROTO, FLineSetup.Refusal(),
-                               FLineSetup.RefusalReason());
+                return MakeNetFailure(TNetStage::LineSetup, EPROTO, FLineSetup.Refusal(),
+                                      FLineSetup.RefusalReason());
             case rfc2217::TLineSetup::TVerdict::Pending:
                 break;
             }
@@ -147,18 +133,18 @@ std::optional<TNetFailure> TNetPort::SetUpLine(std::chrono::steady_clock::time_p
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
-            return Failure(TNetStage::LineSetup, ETIMEDOUT, TimedOutText(OpenLimit),
-                           TimedOutReason(OpenLimit));
+            return MakeNetFailure(TNetStage::LineSetup, ETIMEDOUT, TimedOutText(OpenLimit),
+                                  TimedOutReason(OpenLimit));
         const short events = short(POLLIN | (SendPending() ? POLLOUT : 0));
         pollfd fds[3] = {{FSocket.load(), events, 0}, {FStopFd, POLLIN, 0}, {FWakeFd, POLLIN, 0}};
         const int ready = ::poll(fds, 3, int(left.count()) + 1);
         if (ready < 0 && errno != EINTR)
-            return SystemFailure(TNetStage::LineSetup, errno);
+            return SystemNetFailure(TNetStage::LineSetup, errno);
         if (ready <= 0)
             continue;
         if (fds[1].revents & POLLIN)
-            return Failure(TNetStage::Cancelled, ECANCELED,
-                           "the port was closed while it was opened");
+            return MakeNetFailure(TNetStage::Cancelled, ECANCELED,
+                                  "the port was closed while it was opened");
         if (fds[2].revents & POLLIN)
             Drain(FWakeFd);
         bool sendFailed;
@@ -169,18 +155,18 @@ std::optional<TNetFailure> TNetPort::SetUpLine(std::chrono::steady_clock::time_p
             sendFailed = FSendFailed;
         }
         if (sendFailed)
-            return Failure(TNetStage::LineSetup, ECONNRESET, kServerClosedText,
-                           NetReason(TOpenReason::TKind::ServerClosed, ECONNRESET));
+            return MakeNetFailure(TNetStage::LineSetup, ECONNRESET, kServerClosedText,
+                                  NetReason(TOpenReason::TKind::ServerClosed, ECONNRESET));
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             std::lock_guard<std::mutex> lock(FRxLock);
             std::string data; // what the line carried before it was set: dropped
             const int got = ReadSome(data);
             const int err = errno;
             if (got == 0)
-                return Failure(TNetStage::LineSetup, ECONNRESET, kServerClosedText,
-                               NetReason(TOpenReason::TKind::ServerClosed, ECONNRESET));
+                return MakeNetFailure(TNetStage::LineSetup, ECONNRESET, kServerClosedText,
+                                      NetReason(TOpenReason::TKind::ServerClosed, ECONNRESET));
             if (got == -1)
-                return SystemFailure(TNetStage::LineSetup, err);
+                return SystemNetFailure(TNetStage::LineSetup, err);
         }
     }
 }

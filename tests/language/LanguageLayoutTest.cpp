@@ -12,6 +12,7 @@
 #include "dialogs/SetupDlg.h"
 #include "language/Language.h"
 #include "tests/language/Catalogue.h"
+#include "tests/language/InstalledLanguage.h"
 #include "tests/support/MainFormParts.h"
 #include "tests/support/TestSupport.h"
 #include "trend/Trend.h"
@@ -35,18 +36,6 @@
 #include <memory>
 
 namespace {
-
-class TInstalledLanguage {
-public:
-    explicit TInstalledLanguage(const QString& code) : FLanguage(InstallLanguage(*qApp, code)) {}
-    ~TInstalledLanguage() {
-        qDeleteAll(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly));
-    }
-    const QString& Language() const { return FLanguage; }
-
-private:
-    QString FLanguage;
-};
 
 QString RectText(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());

@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "language/Language.h"
 #include "tests/language/Catalogue.h"
+#include "tests/language/InstalledLanguage.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,18 +15,6 @@
 #include <netdb.h>
 
 namespace {
-
-class TInstalledLanguage {
-public:
-    explicit TInstalledLanguage(const QString& code) : FLanguage(InstallLanguage(*qApp, code)) {}
-    ~TInstalledLanguage() {
-        qDeleteAll(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly));
-    }
-    const QString& Language() const { return FLanguage; }
-
-private:
-    QString FLanguage;
-};
 
 struct TFailedOpen {
     std::string portName;

@@ -6,6 +6,7 @@
 #include "dialogs/MsetupDlg.h"
 #include "language/Language.h"
 #include "tests/language/Catalogue.h"
+#include "tests/language/InstalledLanguage.h"
 #include "tests/support/MainFormParts.h"
 #include "tests/support/TestSupport.h"
 #include "trend/Trend.h"
@@ -20,19 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The catalogues installed for the test's scope, as the program installs them at start.
-class TInstalledLanguage {
-public:
-    explicit TInstalledLanguage(const QString& code) : FLanguage(InstallLanguage(*qApp, code)) {}
-    ~TInstalledLanguage() {
-        qDeleteAll(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly));
-    }
-    const QString& Language() const { return FLanguage; }
-
-private:
-    QString FLanguage;
-};
 
 // A text the window shows, the catalogue's translation, and the source it translates.
 struct TShown {
