@@ -14,6 +14,7 @@
 #include "app/Globals.h"
 #include "app/MainForm.h"
 #include "bench/BenchLoop.h"
+#include "bench/SimulatorBaseline.h"
 #include "connection/PortConnection.h"
 #include "display/MainDisplay.h"
 #include "platform/CommHostQt.h"
@@ -51,46 +52,6 @@ using bench::Summarise;
 using nettest::TSer2net;
 
 namespace {
-
-qysim::Options SimOptions() {
-    qysim::Options o;
-    o.initial.interval = 3; // 100 ms
-    return o;
-}
-
-std::vector<std::string> DistinctReadings() {
-    std::vector<std::string> r;
-    for (int v = -450; v < 450; ++v)
-        r.push_back(std::to_string(v));
-    return r;
-}
-
-// The simulator alone with a plain reader: its own share of this process's CPU.
-double SimulatorCpu(int seconds) {
-    qysim::Simulator sim(SimOptions());
-    sim.SetReadings(DistinctReadings());
-    sim.Start();
-    const int fd = ::open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    termios line{};
-    ::tcgetattr(fd, &line);
-    ::cfmakeraw(&line);
-    ::cfsetspeed(&line, B19200);
-    ::tcsetattr(fd, TCSANOW, &line);
-    const double before = ProcessCpuSeconds();
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    char buf[4096];
-    bool started = false;
-    while (Clock::now() < end) {
-        if (!started)
-            started = ::write(fd, "1t\r", 3) == 3;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0 && ::read(fd, buf, sizeof buf) < 0)
-            break;
-    }
-    const double cpu = ProcessCpuSeconds() - before;
-    ::close(fd);
-    return cpu;
-}
 
 // The window on portName (the simulator's pty, or ser2net in front of it); each reading the
 // label shows is matched with the moment its line was written.
@@ -253,10 +214,10 @@ int main(int argc, char** argv) {
 
     std::printf("the simulator alone for %d s ...\n", seconds);
     std::fflush(stdout);
-    const double simCpu = SimulatorCpu(seconds);
+    const double simCpu = bench::SimulatorAloneCpu(seconds);
 
-    qysim::Simulator sim(SimOptions());
-    sim.SetReadings(DistinctReadings());
+    qysim::Simulator sim(bench::HundredMsSimOptions());
+    sim.SetReadings(bench::DistinctReadings());
     sim.Start();
     TSer2net server({{true, sim.SlavePath(), "9600n82"}});
     TSer2net prompt({{true, sim.SlavePath(), "9600n82", {"chardelay: false"}}});
@@ -340,8 +301,8 @@ int main(int argc, char** argv) {
     std::printf("qyxrec on a local pty and over RFC 2217, side by side for %d s ...\n", seconds);
     std::fflush(stdout);
     // Side by side, each on a simulator of its own, so the machine's load weighs on both alike.
-    qysim::Simulator localSim(SimOptions());
-    localSim.SetReadings(DistinctReadings());
+    qysim::Simulator localSim(bench::HundredMsSimOptions());
+    localSim.SetReadings(bench::DistinctReadings());
     localSim.Start();
     // Both into a file, as a recording goes (the file's sync once a second included).
     const std::string localOut = dir.toStdString() + "/local.csv";

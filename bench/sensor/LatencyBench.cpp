@@ -13,6 +13,7 @@
 #include "app/Globals.h"
 #include "app/MainForm.h"
 #include "bench/BenchLoop.h"
+#include "bench/SimulatorBaseline.h"
 #include "display/MainDisplay.h"
 #include "platform/CommHostQt.h"
 #include "platform/MessageBox.h"
@@ -49,47 +50,6 @@ using bench::RunFor;
 using bench::Summarise;
 
 namespace {
-qysim::Options SimOptions() {
-    qysim::Options o;
-    o.initial.interval = 3; // 100 ms
-    return o;
-}
-
-std::vector<std::string> DistinctReadings() {
-    std::vector<std::string> r;
-    for (int v = -450; v < 450; ++v)
-        r.push_back(std::to_string(v));
-    return r;
-}
-
-// The simulator alone with a reader that only drains the line: what the simulator costs.
-double BaselineCpu(int seconds) {
-    qysim::Simulator sim(SimOptions());
-    sim.SetReadings(DistinctReadings());
-    sim.Start();
-    const int fd = open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    termios line{}; // the simulator answers only a line set as the sensor speaks it
-    tcgetattr(fd, &line);
-    cfmakeraw(&line);
-    cfsetspeed(&line, B19200);
-    tcsetattr(fd, TCSANOW, &line);
-    const double before = ProcessCpuSeconds();
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    char buf[4096];
-    bool started = false;
-    while (Clock::now() < end) {
-        if (!started) {
-            if (write(fd, "1t\r", 3) == 3)
-                started = true;
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0 && read(fd, buf, sizeof buf) < 0)
-            break;
-    }
-    const double cpu = ProcessCpuSeconds() - before;
-    close(fd);
-    return cpu;
-}
 // A minimal Qt Widgets program: one label whose text changes 10 times a second.
 double LabelBaselineCpu(int seconds) {
     QLabel label;
@@ -175,8 +135,8 @@ struct TBenchWindow {
     // handOffOnArrival false: received text reaches the reader at the hand-off timer's ticks
     // alone.
     TBenchWindow(const QString& dir, bool handOffOnArrival) {
-        Sim = std::make_unique<qysim::Simulator>(SimOptions());
-        Sim->SetReadings(DistinctReadings());
+        Sim = std::make_unique<qysim::Simulator>(bench::HundredMsSimOptions());
+        Sim->SetReadings(bench::DistinctReadings());
         Sim->OnDataLine = [this](const std::string& line, Clock::time_point t) {
             const long v = std::strtol(line.c_str(), nullptr, 10);
             std::lock_guard<std::mutex> g(Lock);
@@ -257,7 +217,7 @@ int main(int argc, char** argv) {
 
     std::printf("baseline: simulator with a plain reader for %d s ...\n", seconds);
     std::fflush(stdout);
-    const double baselineCpu = BaselineCpu(seconds);
+    const double baselineCpu = bench::SimulatorAloneCpu(seconds);
     std::printf("baseline: one label set 10 times a second for %d s ...\n", seconds);
     std::fflush(stdout);
     const double labelCpu = LabelBaselineCpu(seconds);
