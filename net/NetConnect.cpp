@@ -53,6 +53,11 @@ TNetFailure SystemNetFailure(TNetStage stage, int err) {
     return MakeNetFailure(stage, err, SystemErrorText(err), SystemReason(err));
 }
 
+TNetFailure ClosedWhileOpening() {
+    return MakeNetFailure(TNetStage::Cancelled, ECANCELED,
+                          "the port was closed while it was opened");
+}
+
 namespace net {
 
 namespace {
@@ -114,15 +119,6 @@ TOpenReason NameNotFound(int gaiCode) {
     return why;
 }
 
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-        return 0;
-    // Rounded up, so a wait never ends a little before the deadline and then spins.
-    return int(left.count()) + 1;
-}
-
 enum class TWait { Ready, TimedOut, Stopped, Failed };
 
 // Waits for events on fd, the deadline or stopFd.
@@ -144,11 +140,6 @@ TWait WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadli
     }
 }
 
-TNetFailure Cancelled() {
-    return MakeNetFailure(TNetStage::Cancelled, ECANCELED,
-                          "the port was closed while it was opened");
-}
-
 } // namespace
 
 bool SetLinkOptions(int fd) {
@@ -165,6 +156,15 @@ bool SetLinkOptions(int fd) {
          ok;
     ok = ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0 && ok;
     return ok;
+}
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return 0;
+    // Rounded up, so a wait never ends a little before the deadline and then spins.
+    return int(left.count()) + 1;
 }
 
 std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port,
@@ -186,7 +186,7 @@ std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port
         return MakeNetFailure(TNetStage::Resolve, ETIMEDOUT, TimedOutText(limit),
                               TimedOutReason(limit));
     case TWait::Stopped:
-        return Cancelled();
+        return ClosedWhileOpening();
     case TWait::Failed:
         return SystemNetFailure(TNetStage::Resolve, errno);
     }
@@ -227,7 +227,7 @@ std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port
                                       TimedOutReason(limit));
             case TWait::Stopped:
                 ::close(fd);
-                return Cancelled();
+                return ClosedWhileOpening();
             case TWait::Failed:
                 err = errno;
                 break;

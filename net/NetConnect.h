@@ -35,4 +35,8 @@ std::variant<int, TNetFailure> ConnectTcp(const std::string& host, uint16_t port
 // set.
 bool SetLinkOptions(int fd);
 
+// Milliseconds to deadline for poll(), rounded up so that a wait never ends a little before the
+// deadline and then spins; 0 once it has passed.
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline);
+
 } // namespace net

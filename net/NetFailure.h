@@ -31,6 +31,8 @@ struct TNetFailure {
 TNetFailure MakeNetFailure(TNetStage stage, int err, std::string reason, TOpenReason why = {});
 // The system's reason for err.
 TNetFailure SystemNetFailure(TNetStage stage, int err);
+// The port was closed before its open had an outcome.
+TNetFailure ClosedWhileOpening();
 
 // "timed out after 5 s" (tenths of a second for a limit that is no whole second).
 std::string TimedOutText(std::chrono::milliseconds limit);

@@ -79,8 +79,7 @@ std::optional<TNetFailure> TNetPort::Open(const std::string& portName) {
     while (!FOutcomeKnown.load()) {
         RunWaitPass();
         if (FOpenCount.load() != openCount || FPhase.load() == TPhase::Closed)
-            return MakeNetFailure(TNetStage::Cancelled, ECANCELED,
-                                  "the port was closed while it was opened");
+            return ClosedWhileOpening();
         if (comm::Host().Terminated()) {
             Close();
             return MakeNetFailure(TNetStage::Cancelled, ECANCELED, "the program is ending");

@@ -130,21 +130,19 @@ std::optional<TNetFailure> TNetPort::SetUpLine(std::chrono::steady_clock::time_p
                 break;
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        const int left = net::MillisecondsLeft(deadline);
+        if (left == 0)
             return MakeNetFailure(TNetStage::LineSetup, ETIMEDOUT, TimedOutText(OpenLimit),
                                   TimedOutReason(OpenLimit));
         const short events = short(POLLIN | (SendPending() ? POLLOUT : 0));
         pollfd fds[3] = {{FSocket.load(), events, 0}, {FStopFd, POLLIN, 0}, {FWakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 3, int(left.count()) + 1);
+        const int ready = ::poll(fds, 3, left);
         if (ready < 0 && errno != EINTR)
             return SystemNetFailure(TNetStage::LineSetup, errno);
         if (ready <= 0)
             continue;
         if (fds[1].revents & POLLIN)
-            return MakeNetFailure(TNetStage::Cancelled, ECANCELED,
-                                  "the port was closed while it was opened");
+            return ClosedWhileOpening();
         if (fds[2].revents & POLLIN)
             Drain(FWakeFd);
         bool sendFailed;
