@@ -54,7 +54,6 @@ std::optional<TTransportFailure> TLoopSerialPort::Open(const std::string& addres
 void TLoopSerialPort::Close() {
     if (!IsOpen())
         return;
-    // The notifier goes before its descriptor does.
     // The notifier stops watching before its descriptor goes; the object itself goes at the next
     // open or with this one, never inside its own signal (a handler may close the port).
     FNotifier->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "recorder/ConfigFile.h"
 
+#include "comm/TextTrim.h"
 #include "recorder/Options.h"
 
 #include <cerrno>
@@ -12,10 +13,7 @@ namespace {
 constexpr const char* Blanks = " \t\r";
 
 std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(Blanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+    return std::string(Trim(text, Blanks));
 }
 
 } // namespace

@@ -43,17 +43,13 @@ TOutputTarget::TState TOutputTarget::Open() {
     if (fd < 0) {
         const int error = errno;
         struct stat st {};
-        if (error == ENXIO && ::stat(FPath.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
-            FFifo = true;
+        if (error == ENXIO && ::stat(FPath.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
             return TState::NoReader;
-        }
         return Fail(error);
     }
     struct stat st {};
-    const int flagsNow = ::fcntl(fd, F_GETFL);
     // Writes wait for a slow reader as before; only the open must not.
-    if (::fstat(fd, &st) != 0 || flagsNow < 0 ||
-        ::fcntl(fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &st) != 0 || !ClearNonBlocking(fd)) {
         const int error = errno;
         ::close(fd);
         if (created)
@@ -61,7 +57,6 @@ TOutputTarget::TState TOutputTarget::Open() {
         return Fail(error);
     }
     FFd = fd;
-    FFifo = S_ISFIFO(st.st_mode);
     FRegular = S_ISREG(st.st_mode);
     FCreated = created;
     FDevice = st.st_dev;

@@ -36,7 +36,6 @@ public:
 
     // "standard output" or the path, for messages.
     std::string Name() const;
-    bool IsFifo() const { return FFifo; }
     // After Open: the destination is a regular file (not a pipe, a terminal or standard output).
     bool IsRegular() const { return FRegular; }
     const std::string& Error() const { return FError; }
@@ -47,7 +46,6 @@ private:
     std::string FPath;
     std::string FError;
     int FFd = -1;
-    bool FFifo = false;    // the path is a named pipe
     bool FRegular = false; // the destination is a regular file
     bool FCreated = false; // Open made the file
     dev_t FDevice = 0;     // the created file, to remove only that one

@@ -40,10 +40,14 @@ bool TRecordFile::OpenBlocking(const std::string& path, int extraFlags) {
                  0666);
     if (FFd < 0)
         return Fail(errno);
-    const int flags = ::fcntl(FFd, F_GETFL);
-    if (flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (!ClearNonBlocking(FFd))
         return Fail(errno);
     return true;
+}
+
+bool ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 bool TRecordFile::OpenAtEnd(const std::string& path) {

@@ -8,6 +8,10 @@
 #include <functional>
 #include <string>
 
+// Takes O_NONBLOCK off fd again after an open that must not wait for a pipe's reader, so that
+// writes wait as on any file. False with errno set.
+bool ClearNonBlocking(int fd);
+
 class TRecordFile {
 public:
     // Empty: a new recording (the window's). Append: an existing file keeps what it holds and
