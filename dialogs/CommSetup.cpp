@@ -28,6 +28,13 @@ void ShowPortFailureBox(TPortConnection& port, TMessageRequest request) {
     QObject::disconnect(opened);
 }
 
+void ShowOpenFailureBox(TPortConnection& port, const TOpenFailure& failure) {
+    ShowPortFailureBox(port, {QString::fromStdString(PortOpenFailureText(
+                                  port.PortName(), failure.devicePath,
+                                  OpenReasonText(failure.why, failure.reason), failure.groupHelps)),
+                              AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
+}
+
 std::string PortOpenFailureText(const std::string& portName, const std::string& devicePath,
                                 const std::string& reason, bool permissionDenied) {
     QString port = QString::fromStdString(ShownPortName(portName));
@@ -79,9 +86,5 @@ void TCommSetup::FillList() {
 void TCommSetup::OpenChosenPort() {
     const auto failure = FPort.Open({FDevDir, {FSysRoot, FProcRoot}});
     if (failure)
-        ShowPortFailureBox(
-            FPort, {QString::fromStdString(PortOpenFailureText(
-                        FPort.PortName(), failure->devicePath,
-                        OpenReasonText(failure->why, failure->reason), failure->groupHelps)),
-                    AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
+        ShowOpenFailureBox(FPort, *failure);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class TPortConnection;
+struct TOpenFailure;
 class TSetupDlg;
 class TTimersPaused;
 
@@ -50,3 +51,6 @@ std::string PortOpenFailureText(const std::string& portName, const std::string& 
 // Shows the box about a failed open of port's port (at start-up or here). It closes by itself
 // once the port opens meanwhile (found again by the watch), for then it is no longer true.
 void ShowPortFailureBox(TPortConnection& port, TMessageRequest request);
+// That box for a failed open here: the port's name, its reason in the window's words and what a
+// missing permission needs.
+void ShowOpenFailureBox(TPortConnection& port, const TOpenFailure& failure);

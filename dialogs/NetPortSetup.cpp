@@ -24,10 +24,6 @@ void TNetPortSetup::Run() {
     const auto failure = FPort.Open(FPlaces);
     // ECANCELED: the window closed while it waited; nothing is left to tell.
     if (failure && failure->err != ECANCELED)
-        ShowPortFailureBox(
-            FPort, {QString::fromStdString(PortOpenFailureText(
-                        FPort.PortName(), failure->devicePath,
-                        OpenReasonText(failure->why, failure->reason), failure->groupHelps)),
-                    AppTitle(), TMsgButtons::Ok, TMsgIcon::Error});
+        ShowOpenFailureBox(FPort, *failure);
     FPaused.GiveBack();
 }
