@@ -14,6 +14,7 @@
 #include "app/Globals.h"
 #include "app/MainForm.h"
 #include "bench/BenchLoop.h"
+#include "bench/ChildProcess.h"
 #include "bench/SimulatorBaseline.h"
 #include "connection/PortConnection.h"
 #include "display/MainDisplay.h"
@@ -31,7 +32,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -134,36 +134,11 @@ struct TBenchWindow {
     }
 };
 
-// Nanoseconds the threads of a process have run so far (the scheduler's own count).
-long long RunNanoseconds(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(tasks.c_str());
-    if (!dir)
-        return -1;
-    long long sum = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-        long long ns = 0;
-        if (in >> ns)
-            sum += ns;
-    }
-    ::closedir(dir);
-    return sum;
-}
-
 // qyxrec recording port into out, its stderr to /dev/null.
 pid_t StartRecorder(const std::string& port, const std::string& out) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        ::execl(QYXREC_PATH, QYXREC_PATH, "--port", port.c_str(), "--out", out.c_str(),
-                "--interval", "100", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return pid;
+    return Spawn({QYXREC_PATH, "--port", port, "--out", out, "--interval", "100"}, false,
+                 "/dev/null")
+        .pid;
 }
 
 // Ends it (SIGTERM); true when it ended with status 0.

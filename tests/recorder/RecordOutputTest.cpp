@@ -5,13 +5,13 @@
 #include "recorder/Options.h"
 #include "recorder/OutputPath.h"
 #include "recording/JsonlFormat.h"
+#include "tests/platform/ScratchDir.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <vector>
 
 using namespace std::chrono;
@@ -22,30 +22,6 @@ namespace {
 const std::string Header = "time,raw,volts,text,state,distance,mode\n";
 // 2027-01-01T00:00:00Z, a day's change in UTC.
 constexpr long long NewYearMs = 1798761600000LL;
-
-class TFolder {
-public:
-    TFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qyxrec-output-XXXXXX").string();
-        FPath = ::mkdtemp(pattern.data());
-    }
-    ~TFolder() { fs::remove_all(FPath); }
-    std::string File(const std::string& name) const { return FPath + "/" + name; }
-
-private:
-    std::string FPath;
-};
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TReading At(long long epochMs, int16_t raw = 12) {
     TReading r;
@@ -107,7 +83,7 @@ protected:
     system_clock::time_point wall{milliseconds(NewYearMs - 10000)};
     steady_clock::time_point steady{};
     std::vector<TReport> reports;
-    TFolder dir;
+    ScratchDir dir;
     std::string message;
 };
 
@@ -165,7 +141,7 @@ TEST_F(OutputTest, AppendsToWhatTheFileHoldsAndRefusesAForeignOne) {
     for (const auto& c : cases) {
         const std::string path = dir.File("case" + std::to_string(n++) + ".rec");
         if (c.exists)
-            Write(path, c.before);
+            ScratchDir::Write(path, c.before);
         TOutputSettings s;
         s.path = path;
         s.truncate = c.truncate;
@@ -181,7 +157,7 @@ TEST_F(OutputTest, AppendsToWhatTheFileHoldsAndRefusesAForeignOne) {
             EXPECT_TRUE(out->Take(At(3000), &message));
             EXPECT_TRUE(out->Close(&message));
         }
-        EXPECT_EQ(Read(path), c.after) << c.name;
+        EXPECT_EQ(ScratchDir::Read(path), c.after) << c.name;
     }
 }
 
@@ -197,15 +173,15 @@ TEST_F(OutputTest, DailyFilesSwitchAtEachReadingAndOnTheSecondsCheck) {
     ASSERT_TRUE(out->Tick(&message)) << message;
     const std::string newDay = dir.File("2027-01-01.csv"), oldDay = dir.File("2026-12-31.csv");
     ASSERT_TRUE(fs::exists(newDay));
-    EXPECT_EQ(Read(newDay), Header);
+    EXPECT_EQ(ScratchDir::Read(newDay), Header);
     ASSERT_TRUE(out->Take(first, &message));
     // A reading stamped before midnight but taken after it goes to its own day's file.
     const TReading late = At(NewYearMs - 50);
     ASSERT_TRUE(out->Take(late, &message));
     ASSERT_TRUE(out->Take(At(NewYearMs + 200), &message));
     ASSERT_TRUE(out->Close(&message)) << message;
-    EXPECT_EQ(Read(oldDay), Header + Row(last) + Row(late));
-    EXPECT_EQ(Read(newDay), Header + Row(first) + Row(At(NewYearMs + 200)));
+    EXPECT_EQ(ScratchDir::Read(oldDay), Header + Row(last) + Row(late));
+    EXPECT_EQ(ScratchDir::Read(newDay), Header + Row(first) + Row(At(NewYearMs + 200)));
     EXPECT_TRUE(reports.empty());
 }
 
@@ -246,7 +222,8 @@ TEST_F(OutputTest, ServiceKeepsRowsWhileTheFolderIsGoneAndWritesThemWhenItIsBack
               "writing " + s.path + " works again: 3 rows kept while it failed are written");
     ASSERT_TRUE(out->Take(At(5000), &message));
     ASSERT_TRUE(out->Close(&message)) << message;
-    EXPECT_EQ(Read(s.path), Header + Row(At(2000)) + Row(At(3000)) + Row(At(4000)) + Row(At(5000)));
+    EXPECT_EQ(ScratchDir::Read(s.path),
+              Header + Row(At(2000)) + Row(At(3000)) + Row(At(4000)) + Row(At(5000)));
 }
 
 TEST_F(OutputTest, RowsBeyondTheBoundAreCountedAndTheirTimesTold) {
@@ -280,8 +257,9 @@ TEST_F(OutputTest, RowsBeyondTheBoundAreCountedAndTheirTimesTold) {
                   " bytes kept are lost, the readings from 2027-01-01T00:00:01.200+00:00 to "
                   "2027-01-01T00:00:01.400+00:00");
     // The rows kept went into their own day's file; the clock's day has its file too.
-    EXPECT_EQ(Read(folder + "/2027-01-01.csv"), Header + Row(At(t0)) + Row(At(t0 + 100)));
-    EXPECT_EQ(Read(folder + "/2027-01-02.csv"), Header);
+    EXPECT_EQ(ScratchDir::Read(folder + "/2027-01-01.csv"),
+              Header + Row(At(t0)) + Row(At(t0 + 100)));
+    EXPECT_EQ(ScratchDir::Read(folder + "/2027-01-02.csv"), Header);
     ASSERT_TRUE(out->Close(&message)) << message;
 }
 
@@ -330,5 +308,5 @@ TEST_F(OutputTest, AStopTriesOnceMoreBeforeItGivesUp) {
     ASSERT_TRUE(out->Take(At(1000), &message));
     fs::create_directory(folder);
     EXPECT_TRUE(out->Close(&message)) << message; // well before the next retry
-    EXPECT_EQ(Read(s.path), Header + Row(At(1000)));
+    EXPECT_EQ(ScratchDir::Read(s.path), Header + Row(At(1000)));
 }
