@@ -13,10 +13,15 @@ struct TRecordTexts {
     Q_DECLARE_TR_FUNCTIONS(AlarmRecord)
 };
 
-std::string Iso(int64_t ms) {
+} // namespace
+
+std::string AlarmIsoTime(int64_t ms) {
     return IsoLocalTime(TReading::Clock::time_point(std::chrono::milliseconds(ms)));
 }
-} // namespace
+
+const char* LimitKey(TAlarmLimit limit) {
+    return limit == TAlarmLimit::Upper ? "upper" : "lower";
+}
 
 QString LimitName(TAlarmLimit limit) {
     return limit == TAlarmLimit::Upper ? TRecordTexts::tr("Upper") : TRecordTexts::tr("Lower");
@@ -44,11 +49,10 @@ QString AlarmsText(const std::vector<TAlarmRecord>& records) {
 std::string AlarmsCsv(const std::vector<TAlarmRecord>& records) {
     std::string csv = "start,end,limit,limit_value,extreme,extreme_time,unit,port\n";
     for (const TAlarmRecord& r : records) {
-        csv += Iso(r.startMs) + ',' + (r.endMs ? Iso(*r.endMs) : std::string()) + ',' +
-               (r.limit == TAlarmLimit::Upper ? "upper" : "lower") + ',' +
-               std::to_string(r.limitValue) + ',' + std::to_string(r.extremeValue) + ',' +
-               Iso(r.extremeMs) + ',' + CsvField(r.unit.toStdString()) + ',' +
-               CsvField(r.port.toStdString()) + '\n';
+        csv += AlarmIsoTime(r.startMs) + ',' + (r.endMs ? AlarmIsoTime(*r.endMs) : std::string()) +
+               ',' + LimitKey(r.limit) + ',' + std::to_string(r.limitValue) + ',' +
+               std::to_string(r.extremeValue) + ',' + AlarmIsoTime(r.extremeMs) + ',' +
+               CsvField(r.unit.toStdString()) + ',' + CsvField(r.port.toStdString()) + '\n';
     }
     return csv;
 }

@@ -25,6 +25,10 @@ struct TAlarmRecord {
 
 // "Upper" or "Lower".
 QString LimitName(TAlarmLimit limit);
+// "upper" or "lower", as the CSV and the hook name the limit whatever the language.
+const char* LimitKey(TAlarmLimit limit);
+// Local date and time with the offset, as the recordings write it, for the CSV and the hook.
+std::string AlarmIsoTime(int64_t ms);
 // Local date and time to the millisecond, as the alarms list shows them.
 QString AlarmTimeText(int64_t ms);
 

@@ -6,7 +6,6 @@
 #include "alarm/AlarmsWindow.h"
 #include "alarm/DesktopNotifier.h"
 #include "platform/Reading.h"
-#include "recording/RecordFormat.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,8 +28,7 @@ QString Clock(int64_t ms) {
 }
 
 QString Iso(int64_t ms) {
-    return QString::fromStdString(
-        IsoLocalTime(TReading::Clock::time_point(std::chrono::milliseconds(ms))));
+    return QString::fromStdString(AlarmIsoTime(ms));
 }
 
 TAlarmInput::TKind KindOf(const TReading& r) {
@@ -206,8 +204,7 @@ TNotice TAlarms::NoticeOf(size_t index, bool ended) const {
 void TAlarms::RunHook(size_t index, const char* event, const QString& value) {
     const TAlarmRecord& r = FRecords[index];
     FHook->Run({{QStringLiteral("EVENT"), QString::fromLatin1(event)},
-                {QStringLiteral("LIMIT"),
-                 r.limit == TAlarmLimit::Upper ? QStringLiteral("upper") : QStringLiteral("lower")},
+                {QStringLiteral("LIMIT"), QString::fromLatin1(LimitKey(r.limit))},
                 {QStringLiteral("LIMIT_VALUE"), QString::number(r.limitValue)},
                 {QStringLiteral("VALUE"), value},
                 {QStringLiteral("EXTREME"), QString::number(r.extremeValue)},
