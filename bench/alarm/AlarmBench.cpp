@@ -15,6 +15,7 @@
 #include "app/MainForm.h"
 #include "bench/BenchLoop.h"
 #include "bench/ProcessCpu.h"
+#include "bench/SimulatorBaseline.h"
 #include "platform/MessageBox.h"
 #include "sim/Simulator.h"
 #include "tests/alarm/PrivateBus.h"
@@ -209,9 +210,7 @@ enum class TReadings { Inside, Crossing, Climbing };
 
 double ProgramCpuPercent(int seconds, bool alarmsOn, TReadings readings, int& alarms) {
     QTemporaryDir dir;
-    qysim::Options o;
-    o.initial.interval = 3; // 100 ms
-    qysim::Simulator sim(o);
+    qysim::Simulator sim(bench::HundredMsSimOptions());
     std::vector<std::string> lines;
     if (readings == TReadings::Climbing) {
         // From just beyond the upper limit (300) one unit farther each reading, for longer than

@@ -8,6 +8,7 @@
 #include "app/Globals.h"
 #include "app/MainForm.h"
 #include "bench/ProcessCpu.h"
+#include "bench/SimulatorBaseline.h"
 #include "platform/MessageBox.h"
 #include "sim/Simulator.h"
 #include "tests/support/MainFormParts.h"
@@ -120,13 +121,8 @@ void RepaintBench() {
 // given time window, or closed (span < 0).
 double ProgramCpuPercent(int seconds, int span) {
     QTemporaryDir dir;
-    qysim::Options o;
-    o.initial.interval = 3; // 100 ms
-    qysim::Simulator sim(o);
-    std::vector<std::string> lines;
-    for (int v = -450; v < 450; ++v)
-        lines.push_back(std::to_string(v));
-    sim.SetReadings(lines);
+    qysim::Simulator sim(bench::HundredMsSimOptions());
+    sim.SetReadings(bench::DistinctReadings());
     sim.Start();
     std::ofstream(dir.filePath("QyxCnt.ini").toStdString())
         << "[RS]\nCH=" << sim.SlavePath() << "\n";
