@@ -103,12 +103,13 @@ void TDesktopNotifier::SendNext(int key) {
     if (it == FEntries.end())
         return;
     TEntry& e = it->second;
-    if (e.inFlight || !e.waiting || e.timerArmed)
+    // The last notice does not wait for the gap: an armed wait then finds nothing to send.
+    if (e.inFlight || !e.waiting || (e.timerArmed && !e.finishing))
         return;
-    if (e.sinceSent.isValid() && e.sinceSent.elapsed() < MinGapMs) {
+    if (!e.finishing && e.sinceSent.isValid() && e.sinceSent.elapsed() < UpdateGapMs) {
         // One wait per key, however many updates come meanwhile: the newest goes then.
         e.timerArmed = true;
-        QTimer::singleShot(int(MinGapMs - e.sinceSent.elapsed()) + 1, this, [this, key] {
+        QTimer::singleShot(int(UpdateGapMs - e.sinceSent.elapsed()) + 1, this, [this, key] {
             const auto found = FEntries.find(key);
             if (found == FEntries.end())
                 return;

@@ -32,11 +32,12 @@ public:
     ~TDesktopNotifier() override;
 
     // Shows the notice for key, or replaces the one shown for it in place. Updates of one key
-    // go at most every MinGapMs; one that comes sooner waits, and a newer one takes its place.
+    // go at most every UpdateGapMs; one that comes sooner waits, and a newer one takes its place.
     // Once the operator has dismissed the key's notice, its updates are dropped.
     void Post(int key, TNoticeSource notice);
     // The key's last notice: shown even when the operator dismissed the earlier ones (it says
-    // something new, and expires as the service sees fit); the key is forgotten after it.
+    // something new, and expires as the service sees fit), and without waiting for the update
+    // gap, only for the answer to a call on its way; the key is forgotten after it.
     void Finish(int key, TNoticeSource notice);
     // The key's notice is done with: nothing more is sent for it.
     void Forget(int key);
@@ -45,7 +46,10 @@ public:
     // The operator dismissed the key's notice (tests).
     bool Dismissed(int key) const;
 
-    static constexpr int MinGapMs = 1000;
+    // Desktops show a replaced notice's banner again, and every call wakes the bus's thread and
+    // this one several times: a growing alarm refreshes its notice every few seconds, not at
+    // every reading (the alarms list follows each one).
+    static constexpr int UpdateGapMs = 5000;
     static constexpr int CallTimeoutMs = 5000;
     // NotificationClosed's reason when the operator closed the notice.
     static constexpr uint DismissedByUser = 2;

@@ -156,8 +156,8 @@ double ListenerMicrosPerReading(bool notify, bool climbing, int& alarms) {
     return used / n * 1e6;
 }
 
-// What one update of a running alarm's notice costs at the notices' pace (one a second): the
-// process's time over the given seconds with an update each second, against the same seconds
+// What one update of a running alarm's notice costs at the notices' pace (one per update gap):
+// the process's time over the given seconds with an update each gap, against the same seconds
 // with the timer ticking and nothing sent. Microseconds of CPU a second.
 double NoticeUpdatesMicrosPerSecond(int seconds, bool send) {
     TDesktopNotifier notifier;
@@ -177,7 +177,7 @@ double NoticeUpdatesMicrosPerSecond(int seconds, bool send) {
         bench::RunFor(1500);
     }
     QTimer tick;
-    tick.setInterval(TDesktopNotifier::MinGapMs + 5);
+    tick.setInterval(TDesktopNotifier::UpdateGapMs + 5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         if (send)
             post();
@@ -289,13 +289,14 @@ int main(int argc, char** argv) {
     {
         std::vector<double> idle, sent;
         for (int turn = 0; turn < 3; ++turn) {
-            idle.push_back(NoticeUpdatesMicrosPerSecond(10, false));
-            sent.push_back(NoticeUpdatesMicrosPerSecond(10, true));
+            idle.push_back(NoticeUpdatesMicrosPerSecond(20, false));
+            sent.push_back(NoticeUpdatesMicrosPerSecond(20, true));
         }
-        std::printf("notice updates, one a second for 10 s x 3: %.0f us of CPU a second, the "
+        const double gap = TDesktopNotifier::UpdateGapMs / 1000.0;
+        std::printf("notice updates, one every %.0f s for 20 s x 3: %.0f us of CPU a second, the "
                     "same time without them (baseline) %.0f us: %.0f us an update (medians; "
                     "updates %.0f..%.0f, idle %.0f..%.0f)\n",
-                    Median(sent), Median(idle), Median(sent) - Median(idle),
+                    gap, Median(sent), Median(idle), (Median(sent) - Median(idle)) * gap,
                     *std::min_element(sent.begin(), sent.end()),
                     *std::max_element(sent.begin(), sent.end()),
                     *std::min_element(idle.begin(), idle.end()),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alarm/AlarmSettings.h"
+#include "alarm/DesktopNotifier.h"
 #include "tests/alarm/PrivateBus.h"
 #include "tests/support/SimMainWindow.h"
 
@@ -27,10 +28,11 @@ protected:
     void Apply(const TAlarmSettings& s);
     // Scripted readings (cycling) and a wait until the display shows text.
     void Readings(std::vector<std::string> lines, const QString& shown);
-    // The notices received so far, and a wait for the n-th (1 = the first).
+    // The notices received so far, and a wait for the n-th (1 = the first); long enough for an
+    // update that waits for the gap.
     const std::vector<TNotifyCall>& Calls() const { return FCalls; }
     const std::vector<uint>& Closed() const { return FClosed; }
-    bool WaitCalls(size_t n, int timeoutMs = 5000);
+    bool WaitCalls(size_t n, int timeoutMs = TDesktopNotifier::UpdateGapMs + 3000);
     // The service says the notice id went, for reason (2: the operator dismissed it).
     void SendClosed(uint id, uint reason);
     // The port as texts show it.

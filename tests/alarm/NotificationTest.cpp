@@ -61,6 +61,31 @@ TEST_F(AlarmTest, StartUpdateInPlaceAndEnd) {
     EXPECT_EQ(Calls()[3].summary, "Lower limit exceeded: -3050V (limit -3000V)" + Dash + Port());
 }
 
+TEST_F(AlarmTest, UpdatesKeepTheirGapAndTheEndDoesNotWaitForIt) {
+    Start();
+    Readings({"312"}, "3120V");
+    ASSERT_TRUE(WaitCalls(1));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // Farther at every reading: one update when the gap is over, with the newest extreme.
+    Readings({"330", "331", "332", "333", "334", "335", "336", "337", "338", "339"}, "3390V");
+    ASSERT_TRUE(WaitCalls(2));
+    EXPECT_GE(sinceStart.elapsed(), TDesktopNotifier::UpdateGapMs - 1000);
+    EXPECT_EQ(Calls()[1].replacesId, Calls()[0].id);
+    // A new extreme, waiting for the gap, when the value comes back: the end goes at once and
+    // the waiting update never does.
+    Readings({"350"}, "3500V");
+    QElapsedTimer sinceBack;
+    Readings({"100"}, "1000V");
+    sinceBack.start();
+    ASSERT_TRUE(WaitCalls(3, 2000));
+    EXPECT_LT(sinceBack.elapsed(), 1500);
+    EXPECT_EQ(Calls()[2].summary, "Upper limit: back within limits" + Dash + Port());
+    EXPECT_TRUE(Calls()[2].body.contains("highest 3500V")) << Calls()[2].body.toStdString();
+    Pump(TDesktopNotifier::UpdateGapMs + 500);
+    EXPECT_EQ(Calls().size(), 3u);
+}
+
 TEST_F(AlarmTest, MinimumDurationFiltersShortExcursions) {
     Start();
     TAlarmSettings s;
@@ -126,7 +151,7 @@ TEST_F(AlarmTest, ANoticeTheOperatorDismissedIsNotShownAgainUntilTheEnd) {
     // Farther and farther beyond: the list follows, the desktop stays quiet.
     Readings({"340"}, "3400V");
     Readings({"360"}, "3600V");
-    Pump(TDesktopNotifier::MinGapMs + 1500);
+    Pump(TDesktopNotifier::UpdateGapMs + 1500);
     EXPECT_EQ(Calls().size(), 1u);
     ASSERT_EQ(Alarms().Records().size(), 1u);
     EXPECT_EQ(Alarms().Records()[0].ExtremeText(), "3600V");
