@@ -1,10 +1,12 @@
 #include "recorder/ServiceNotify.h"
 
-#include <systemd/sd-daemon.h>
+#include "recorder/NotifySocket.h"
+
+#include <cstdlib>
 
 void TServiceNotify::Send(const std::string& state) {
     // Without $NOTIFY_SOCKET this does nothing; a failure to send changes nothing either.
-    (void)sd_notify(0, state.c_str());
+    (void)SendNotifyDatagram(std::getenv("NOTIFY_SOCKET"), state);
 }
 
 void TServiceNotify::Ready(const std::string& status) {
