@@ -1,5 +1,6 @@
 #include "mqtt/MqttLink.h"
 
+#include "mqtt/MosquittoLibrary.h"
 #include "platform/CrossThreadCall.h"
 
 #include <QSocketNotifier>
@@ -7,10 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mosquitto.h>
 #include <mutex>
 #include <poll.h>
 #include <thread>
+
+namespace {
+
+// Only called once Mosquitto() has loaded the library (MakeClient checks).
+const TMosquittoCalls& Lib() {
+    return Mosquitto().calls;
+}
+
+} // namespace
 
 struct TMqttLink::TClient {
     mosquitto* mosq = nullptr;
@@ -28,16 +37,11 @@ struct TMqttLink::TClient {
 
     ~TClient() {
         if (mosq)
-            mosquitto_destroy(mosq);
+            Lib().destroy(mosq);
     }
 };
 
 namespace {
-
-void InitLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
-}
 
 // "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed" -> the last part.
 std::string TlsText(const std::string& logged) {
@@ -69,7 +73,6 @@ std::string ConnackText(int code, const std::string& clientId) {
 
 TMqttLink::TMqttLink(TMqttLinkConfig config, QObject* parent)
     : QObject(parent), FConfig(std::move(config)) {
-    InitLibrary();
     FCalls = new TCrossThreadCall(this);
     FMiscTimer = new QTimer(this);
     FMiscTimer->setInterval(std::max(1, FConfig.keepAliveSeconds / 4) * 1000);
@@ -99,45 +102,49 @@ mosquitto* TMqttLink::Mosq() const {
 }
 
 std::shared_ptr<TMqttLink::TClient> TMqttLink::MakeClient(std::string& error) {
+    if (!Mosquitto().loaded) {
+        error = Mosquitto().error;
+        return nullptr;
+    }
     auto client = std::make_shared<TClient>();
     // clean_session false keeps the broker's session for this client id across connections.
     // Each connection has a client of its own: what was not acknowledged is sent again from
     // the spool, never also from the library's memory.
-    mosquitto* m = mosquitto_new(FConfig.clientId.c_str(), false, client.get());
+    mosquitto* m = Lib().new_client(FConfig.clientId.c_str(), false, client.get());
     if (!m) {
         error = std::string("cannot make an MQTT client: ") + std::strerror(errno);
         return nullptr;
     }
     client->mosq = m;
-    mosquitto_connect_callback_set(m, ConnectCallback);
-    mosquitto_disconnect_callback_set(m, DisconnectCallback);
-    mosquitto_publish_callback_set(m, PublishCallback);
-    mosquitto_log_callback_set(m, LogCallback);
-    mosquitto_int_option(m, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_int_option(m, MOSQ_OPT_SEND_MAXIMUM, FConfig.sendWindow);
+    Lib().connect_callback_set(m, ConnectCallback);
+    Lib().disconnect_callback_set(m, DisconnectCallback);
+    Lib().publish_callback_set(m, PublishCallback);
+    Lib().log_callback_set(m, LogCallback);
+    Lib().int_option(m, MOSQ_OPT_TCP_NODELAY, 1);
+    Lib().int_option(m, MOSQ_OPT_SEND_MAXIMUM, FConfig.sendWindow);
     int rc = MOSQ_ERR_SUCCESS;
     if (!FConfig.willTopic.empty())
-        rc = mosquitto_will_set(m, FConfig.willTopic.c_str(), int(FConfig.willPayload.size()),
-                                FConfig.willPayload.data(), 1, true);
+        rc = Lib().will_set(m, FConfig.willTopic.c_str(), int(FConfig.willPayload.size()),
+                            FConfig.willPayload.data(), 1, true);
     if (rc == MOSQ_ERR_SUCCESS && !FConfig.user.empty())
-        rc = mosquitto_username_pw_set(
-            m, FConfig.user.c_str(), FConfig.password.empty() ? nullptr : FConfig.password.c_str());
+        rc = Lib().username_pw_set(m, FConfig.user.c_str(),
+                                   FConfig.password.empty() ? nullptr : FConfig.password.c_str());
     if (rc != MOSQ_ERR_SUCCESS) {
-        error = std::string("cannot set up the MQTT client: ") + mosquitto_strerror(rc);
+        error = std::string("cannot set up the MQTT client: ") + Lib().strerror(rc);
         return nullptr;
     }
     if (FConfig.broker.tls) {
         const auto c = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
         // Without a CA file of its own, the system's certificate authorities.
         if (FConfig.caFile.empty())
-            rc = mosquitto_int_option(m, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            rc = Lib().int_option(m, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         if (rc == MOSQ_ERR_SUCCESS)
-            rc = mosquitto_tls_set(m, c(FConfig.caFile),
-                                   FConfig.caFile.empty() ? "/etc/ssl/certs" : nullptr,
-                                   c(FConfig.certFile), c(FConfig.keyFile), nullptr);
+            rc = Lib().tls_set(m, c(FConfig.caFile),
+                               FConfig.caFile.empty() ? "/etc/ssl/certs" : nullptr,
+                               c(FConfig.certFile), c(FConfig.keyFile), nullptr);
         // The broker's certificate and its host name are checked (the library's default).
         if (rc == MOSQ_ERR_SUCCESS)
-            rc = mosquitto_tls_opts_set(m, 1, nullptr, nullptr);
+            rc = Lib().tls_opts_set(m, 1, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             std::string files = FConfig.caFile;
             for (const std::string* f : {&FConfig.certFile, &FConfig.keyFile})
@@ -145,7 +152,7 @@ std::shared_ptr<TMqttLink::TClient> TMqttLink::MakeClient(std::string& error) {
                     files += (files.empty() ? "" : ", ") + *f;
             error = "cannot use the TLS files " + files + ": " +
                     (rc == MOSQ_ERR_INVAL ? std::string("one cannot be read")
-                                          : std::string(mosquitto_strerror(rc)));
+                                          : std::string(Lib().strerror(rc)));
             return nullptr;
         }
     }
@@ -171,7 +178,7 @@ void TMqttLink::Connect() {
     const std::string host = FConfig.broker.host;
     const int port = FConfig.broker.port, keepAlive = FConfig.keepAliveSeconds;
     client->thread = std::thread([this, client, calls, host, port, keepAlive] {
-        const int rc = mosquitto_connect_async(client->mosq, host.c_str(), port, keepAlive);
+        const int rc = Lib().connect_async(client->mosq, host.c_str(), port, keepAlive);
         const int savedErrno = errno;
         std::lock_guard<std::mutex> lock(client->lock);
         client->done = true;
@@ -192,7 +199,7 @@ void TMqttLink::Attached(int rc, int savedErrno) {
         Fail(rc == MOSQ_ERR_TLS ? TMqttDown::Tls : TMqttDown::Unreachable, Reason(rc, savedErrno));
         return;
     }
-    const int fd = mosquitto_socket(Mosq());
+    const int fd = Lib().socket(Mosq());
     if (fd < 0) {
         Fail(TMqttDown::Unreachable, "no connection");
         return;
@@ -208,7 +215,7 @@ void TMqttLink::ReadReady() {
     if (!FAttached)
         return;
     FInLoop = true;
-    const int rc = mosquitto_loop_read(Mosq(), 1);
+    const int rc = Lib().loop_read(Mosq(), 1);
     FInLoop = false;
     AfterLoop(rc);
 }
@@ -217,7 +224,7 @@ void TMqttLink::WriteReady() {
     if (!FAttached)
         return;
     FInLoop = true;
-    const int rc = mosquitto_loop_write(Mosq(), 1);
+    const int rc = Lib().loop_write(Mosq(), 1);
     FInLoop = false;
     AfterLoop(rc);
 }
@@ -226,7 +233,7 @@ void TMqttLink::Housekeeping() {
     if (!FConnected)
         return;
     FInLoop = true;
-    const int rc = mosquitto_loop_misc(Mosq());
+    const int rc = Lib().loop_misc(Mosq());
     FInLoop = false;
     AfterLoop(rc);
 }
@@ -249,7 +256,7 @@ void TMqttLink::AfterLoop(int rc) {
              ConnackText(c.connack, FConfig.clientId));
         return;
     }
-    if (rc != MOSQ_ERR_SUCCESS || c.dropped || mosquitto_socket(c.mosq) < 0) {
+    if (rc != MOSQ_ERR_SUCCESS || c.dropped || Lib().socket(c.mosq) < 0) {
         const bool tls = FConfig.broker.tls && !FConnected &&
                          (rc == MOSQ_ERR_TLS || c.lastError.find("SSL") != std::string::npos);
         Fail(tls ? TMqttDown::Tls : (FConnected ? TMqttDown::Lost : TMqttDown::Unreachable),
@@ -273,28 +280,28 @@ void TMqttLink::UpdateWrite() {
     if (!FAttached || !FWriteNotifier)
         return;
     // What the library has queued is written at once; the notifier waits for a full socket.
-    if (mosquitto_want_write(Mosq()) && !FInLoop && FConnected) {
+    if (Lib().want_write(Mosq()) && !FInLoop && FConnected) {
         FInLoop = true;
-        const int rc = mosquitto_loop_write(Mosq(), 1);
+        const int rc = Lib().loop_write(Mosq(), 1);
         FInLoop = false;
         if (rc != MOSQ_ERR_SUCCESS) {
             AfterLoop(rc);
             return;
         }
     }
-    FWriteNotifier->setEnabled(mosquitto_want_write(Mosq()));
+    FWriteNotifier->setEnabled(Lib().want_write(Mosq()));
 }
 
 int TMqttLink::Publish(const std::string& topic, std::string_view payload, bool retain, bool live) {
     if (!FConnected)
         return 0;
     int mid = 0;
-    const int rc = mosquitto_publish(Mosq(), &mid, topic.c_str(), int(payload.size()),
-                                     payload.data(), 1, retain);
+    const int rc =
+        Lib().publish(Mosq(), &mid, topic.c_str(), int(payload.size()), payload.data(), 1, retain);
     if (rc != MOSQ_ERR_SUCCESS)
         return 0;
     if (FWriteNotifier && !FInLoop)
-        FWriteNotifier->setEnabled(mosquitto_want_write(Mosq()));
+        FWriteNotifier->setEnabled(Lib().want_write(Mosq()));
     // A wake-up per acknowledgement would cost about as much as the reading itself.
     FReadNotifier->setEnabled(!live);
     if (live)
@@ -315,8 +322,7 @@ void TMqttLink::Close(std::chrono::milliseconds limit, const std::function<bool(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd p{mosquitto_socket(Mosq()),
-                 short(POLLIN | (mosquitto_want_write(Mosq()) ? POLLOUT : 0)), 0};
+        pollfd p{Lib().socket(Mosq()), short(POLLIN | (Lib().want_write(Mosq()) ? POLLOUT : 0)), 0};
         if (::poll(&p, 1, int(left.count())) < 0 && errno != EINTR)
             break;
         if (p.revents & POLLOUT)
@@ -325,9 +331,9 @@ void TMqttLink::Close(std::chrono::milliseconds limit, const std::function<bool(
             ReadReady();
     }
     if (FConnected) {
-        mosquitto_disconnect(Mosq());
-        for (int i = 0; i < 10 && mosquitto_want_write(Mosq()); ++i)
-            if (mosquitto_loop_write(Mosq(), 1) != MOSQ_ERR_SUCCESS)
+        Lib().disconnect(Mosq());
+        for (int i = 0; i < 10 && Lib().want_write(Mosq()); ++i)
+            if (Lib().loop_write(Mosq(), 1) != MOSQ_ERR_SUCCESS)
                 break;
     }
     Release();
@@ -384,7 +390,7 @@ std::string TMqttLink::Reason(int rc, int savedErrno) const {
     case MOSQ_ERR_KEEPALIVE:
         return "no answer from the broker within the keep-alive time";
     default:
-        return mosquitto_strerror(rc);
+        return Lib().strerror(rc);
     }
 }
 

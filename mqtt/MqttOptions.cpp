@@ -1,9 +1,10 @@
 #include "mqtt/MqttOptions.h"
 
+#include "mqtt/MosquittoLibrary.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <mosquitto.h>
 
 namespace {
 
@@ -14,18 +15,30 @@ struct TOptionEntry {
     TSetter set;
 };
 
+// The library's own checks of text and topics. Without the library they pass: the run then
+// ends at its start with the error that the library cannot be loaded.
+bool LibraryRefusesText(const std::string& value) {
+    const TMosquittoLoad& lib = Mosquitto();
+    return lib.loaded &&
+           lib.calls.validate_utf8(value.data(), int(value.size())) != MOSQ_ERR_SUCCESS;
+}
+
+bool LibraryRefusesTopic(const std::string& topic) {
+    const TMosquittoLoad& lib = Mosquitto();
+    return lib.loaded && lib.calls.pub_topic_check(topic.c_str()) != MOSQ_ERR_SUCCESS;
+}
+
 void CheckText(const std::string& option, const std::string& value) {
     if (value.empty())
         throw TMqttOptionError(option + " needs a value that is not empty");
-    if (value.size() > 65535 ||
-        mosquitto_validate_utf8(value.data(), int(value.size())) != MOSQ_ERR_SUCCESS)
+    if (value.size() > 65535 || LibraryRefusesText(value))
         throw TMqttOptionError(option + " takes UTF-8 text of at most 65535 bytes");
 }
 
 void SetTopic(TMqttOptions& o, const std::string& v) {
     CheckText("--mqtt-topic", v);
     // The prefix gets "/reading", "/status" and "/settings": it must be a topic of its own.
-    if (v.back() == '/' || mosquitto_pub_topic_check((v + "/reading").c_str()) != MOSQ_ERR_SUCCESS)
+    if (v.back() == '/' || LibraryRefusesTopic(v + "/reading"))
         throw TMqttOptionError("--mqtt-topic takes a topic without +, # or a / at the end, not \"" +
                                v + "\"");
     o.topic = v;

@@ -1,9 +1,11 @@
 #include "mqtt/MqttPublisher.h"
 
+#include "mqtt/MosquittoLibrary.h"
 #include "mqtt/MqttLink.h"
 
 #include <QTimer>
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -25,6 +27,9 @@ std::string Size(uint64_t bytes) {
 TMqttPublisher::TMqttPublisher(TMqttSetup setup, TSay say, QObject* parent)
     : QObject(parent), FSetup(std::move(setup)), FSay(std::move(say)), FTopics(FSetup.prefix),
       FRun(NewRunId()) {
+    // Nothing is made, the spool neither, where the library cannot be loaded.
+    if (!Mosquitto().loaded)
+        throw std::runtime_error(Mosquitto().error);
     // Room in the library's own window for the status and settings besides the readings.
     FSetup.link.sendWindow = int(Window) + 10;
     FSpool = std::make_unique<TSpool>(FSetup.spoolDir, FSetup.spoolBytes);

@@ -29,8 +29,8 @@ enum class TMqttNote { Info, Warning };
 class TMqttPublisher : public QObject {
 public:
     using TSay = std::function<void(TMqttNote note, const std::string& line)>;
-    // say: one line for the operator (standard error), without the program's name. Opens the
-    // spool: throws TSpoolError.
+    // say: one line for the operator (standard error), without the program's name. Loads
+    // libmosquitto (std::runtime_error when it cannot), then opens the spool: throws TSpoolError.
     TMqttPublisher(TMqttSetup setup, TSay say, QObject* parent = nullptr);
     ~TMqttPublisher() override;
 

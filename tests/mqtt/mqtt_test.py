@@ -2,6 +2,7 @@
 and a configuration in a temporary folder, read back with mosquitto_sub; the sensor is qysim
 on a pseudo-terminal."""
 
+import glob
 import json
 import os
 import pwd
@@ -475,6 +476,61 @@ class Outages(MqttCase):
         self.assertGreater(dropped, 10)
         # The drop notice is not retained: the retained status stays the word.
         self.assertEqual(retained(broker, self.PREFIX + "/status"), "offline")
+
+
+class Libraries(MqttCase):
+    """libmosquitto (with OpenSSL) is loaded only for a run with --mqtt; libsystemd never."""
+
+    def mapped(self, pid):
+        with open("/proc/%d/maps" % pid, encoding="utf-8") as f:
+            names = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+        return {lib for lib in ("libmosquitto.so", "libssl.so", "libsystemd.so")
+                if any(name.startswith(lib) for name in names)}
+
+    def test_libmosquitto_is_mapped_only_with_mqtt(self):
+        sim = self.sim("--interval-index", "3")
+        broker = self.broker()
+        sub = self.subscribe(broker)
+        for case, more, expected in [("without --mqtt", [], set()),
+                                     ("with --mqtt", self.mqtt_args(broker),
+                                      {"libmosquitto.so", "libssl.so"})]:
+            with self.subTest(case=case):
+                out = os.path.join(self.dir, "run-%d.csv" % len(self.recorders))
+                rec = self.start_rec("--port", sim.pty, "--out", out, *more)
+                self.wait_rows(out, 3)
+                if more:
+                    sub.wait_for(lambda t: "/reading" in t, "no reading")
+                self.assertEqual(self.mapped(rec.pid), expected)
+                rec.send_signal(signal.SIGTERM)
+                _, err = rec.communicate(timeout=15)
+                self.assertEqual(rec.returncode, 0, err)
+
+    def test_a_library_that_cannot_be_loaded_ends_the_run_at_its_start(self):
+        # A file of that name found first (LD_LIBRARY_PATH) that is no library at all, or a
+        # library without libmosquitto's functions.
+        # zlib, which Qt Core needs, is there wherever qyxrec runs.
+        libz = next(iter(glob.glob("/usr/lib/*/libz.so.1") + glob.glob("/lib/*/libz.so.1")))
+        sim = self.sim()
+        broker = self.broker()
+        for case, make, reason in [
+                ("an empty file", lambda path: open(path, "w").close(), "file too short"),
+                ("another library", lambda path: os.symlink(libz, path),
+                 "undefined symbol: mosquitto_lib_init")]:
+            with self.subTest(case=case):
+                libs = os.path.join(self.dir, "libs-" + case.replace(" ", "-"))
+                os.mkdir(libs)
+                make(os.path.join(libs, "libmosquitto.so.1"))
+                env = self.env()
+                env["LD_LIBRARY_PATH"] = libs
+                out = os.path.join(libs, "run.csv")
+                spool = os.path.join(libs, "spool")
+                result = subprocess.run(
+                    [QYXREC, "--port", sim.pty, "--out", out, "--duration", "5s",
+                     "--mqtt", broker.url, "--mqtt-spool", spool],
+                    capture_output=True, text=True, timeout=60, env=env)
+                self.assert_one_line_error(result, "qyxrec: MQTT needs libmosquitto.so.1: ",
+                                           reason)
+                self.assertFalse(os.path.exists(spool))
 
 
 class Refusals(MqttCase):
