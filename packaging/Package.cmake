@@ -23,11 +23,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the programs link come from dpkg-shlibdeps; it cannot see what Qt loads at run
-# time (the platform plugins, the SVG icon plugin) nor the font the reading is drawn in.
-# libudev1, libsystemd0 and libmosquitto1 are named as well, so that the package states them
-# whatever dpkg-shlibdeps finds, and so are the alarms' Qt D-Bus and libcanberra, and Qt's own
-# catalogues, which the window loads beside its German and Japanese ones.
+# time (the platform plugins, the SVG icon plugin) nor the font the reading is drawn in, nor
+# libmosquitto1, which qyxrec loads with dlopen only for --mqtt. libudev1 is named as well, so
+# that the package states it whatever dpkg-shlibdeps finds, and so are the alarms' Qt D-Bus and
+# libcanberra, and Qt's own catalogues, which the window loads beside its German and Japanese
+# ones.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-liberation, libqt6svg6, qt6-qpa-plugins, libudev1, libsystemd0, libmosquitto1, libqt6dbus6, libcanberra0, qt6-translations-l10n")
+    "fonts-liberation, libqt6svg6, qt6-qpa-plugins, libudev1, libmosquitto1, libqt6dbus6, libcanberra0, qt6-translations-l10n")
 include(CPack)

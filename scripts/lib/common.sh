@@ -5,8 +5,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${QYX_BUILD_DIR:-$ROOT/build}"
 # What the program needs to build and to run (scripts/run, scripts/package) ...
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-                libgl-dev libudev-dev libsystemd-dev libmosquitto-dev)
-RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1 libsystemd0 libmosquitto1)
+                libgl-dev libudev-dev libmosquitto-dev)
+RUNTIME_PACKAGES=(fonts-liberation libqt6svg6 qt6-qpa-plugins libudev1 libmosquitto1)
 # The limit alarms: Qt D-Bus (in qt6-base-dev) for the desktop's notifications, libcanberra for
 # their sound.
 BUILD_PACKAGES+=(libcanberra-dev)
