@@ -92,10 +92,12 @@ int main() {
     const auto steadyTo = std::chrono::seconds(seconds > 7 ? seconds - 1 : 6);
     std::this_thread::sleep_until(start + steadyFrom);
     const long long rec0 = RunNanoseconds(rec.pid), sim0 = RunNanoseconds(sim.pid),
-                    floor0 = RunNanoseconds(floor.pid);
+                    floor0 = RunNanoseconds(floor.pid),
+                    other0 = other.pid > 0 ? RunNanoseconds(other.pid) : 0;
     std::this_thread::sleep_until(start + steadyTo);
     const long long rec1 = RunNanoseconds(rec.pid), sim1 = RunNanoseconds(sim.pid),
-                    floor1 = RunNanoseconds(floor.pid);
+                    floor1 = RunNanoseconds(floor.pid),
+                    other1 = other.pid > 0 ? RunNanoseconds(other.pid) : 0;
     const double steadyNs = double(std::chrono::nanoseconds(steadyTo - steadyFrom).count());
     int status = 0;
     const double recCpu = CpuSeconds(rec.pid, &status);
@@ -153,6 +155,11 @@ int main() {
     if (other.pid > 0 && floorCpu > 0)
         std::printf("  compared: %s  %.3f s CPU (%d readings), its qyxrec/floor: %.2f\n", compare,
                     otherCpu, otherLines - 1, otherCpu / floorCpu);
+    // The two builds without their start-up, where a change to the loop shows.
+    if (other.pid > 0 && seconds > 7 && floor1 > floor0 && other1 > other0)
+        std::printf("  compared, steady state: its qyxrec / floor %.2f x, this one / it %.2f x\n",
+                    double(other1 - other0) / double(floor1 - floor0),
+                    double(rec1 - rec0) / double(other1 - other0));
     // The whole run, start-up included, against the floor's.
     std::printf("qyxrec/floor: %.2f\n", floorCpu > 0 ? recCpu / floorCpu : 0.0);
     return 0;
