@@ -116,8 +116,9 @@ class Ser2net:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-class RefusingServer:
-    """Accepts Telnet connections on 127.0.0.1 and answers WILL COM-PORT-OPTION with DONT."""
+class _LoopbackServer:
+    """Accepts connections on 127.0.0.1, one at a time on a thread of its own, and hands each
+    to handle(); named as an RFC 2217 port."""
 
     def __init__(self):
         self.sock = socket.socket()
@@ -137,50 +138,43 @@ class RefusingServer:
                 conn, _ = self.sock.accept()
             except OSError:
                 return
-            with conn:
-                conn.settimeout(10)
-                got = b""
-                try:
-                    while bytes([IAC, WILL, COM_PORT]) not in got:
-                        chunk = conn.recv(256)
-                        if not chunk:
-                            break
-                        got += chunk
-                    conn.sendall(bytes([IAC, DONT, COM_PORT]))
-                    while conn.recv(256):
-                        pass
-                except OSError:
+            self.handle(conn)
+
+    def close(self):
+        self.sock.close()
+
+
+class RefusingServer(_LoopbackServer):
+    """Answers WILL COM-PORT-OPTION with DONT."""
+
+    def handle(self, conn):
+        with conn:
+            conn.settimeout(10)
+            got = b""
+            try:
+                while bytes([IAC, WILL, COM_PORT]) not in got:
+                    chunk = conn.recv(256)
+                    if not chunk:
+                        break
+                    got += chunk
+                conn.sendall(bytes([IAC, DONT, COM_PORT]))
+                while conn.recv(256):
                     pass
+            except OSError:
+                pass
 
-    def close(self):
-        self.sock.close()
 
-
-class SilentServer:
-    """Accepts connections on 127.0.0.1 and never says a word; counts them."""
+class SilentServer(_LoopbackServer):
+    """Never says a word; counts the connections."""
 
     def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(4)
-        self.port = self.sock.getsockname()[1]
         self.connections = []
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
+        super().__init__()
 
-    @property
-    def name(self):
-        return "rfc2217://127.0.0.1:%d" % self.port
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            self.connections.append(conn)
+    def handle(self, conn):
+        self.connections.append(conn)
 
     def close(self):
-        self.sock.close()
+        super().close()
         for conn in self.connections:
             conn.close()
