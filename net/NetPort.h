@@ -119,6 +119,11 @@ private:
     // One recv: data bytes to data, Telnet commands answered. >0 bytes read, 0 end of stream,
     // -1 failure, -2 nothing waiting. Caller holds FRxLock.
     int ReadSome(std::string& data);
+    // ReadSome under FRxLock; *purges is the purge count it read under, so that a chunk a purge
+    // overtook is dropped (compare it with FPurges before handing the chunk on).
+    int ReadLocked(std::string& data, uint64_t* purges);
+    // Under FSendLock: sends what waits when the socket is writable; whether a send failed.
+    bool FlushAndSendFailed(bool writable);
     void HandleCommand(const telnet::TCommand& command);
     void NoteBinary();
 

@@ -68,17 +68,8 @@ void TNetPort::ReadReady() {
         return;
     std::string data;
     uint64_t purges;
-    int got;
-    {
-        std::lock_guard<std::mutex> lock(FRxLock);
-        purges = FPurges.load();
-        got = ReadSome(data);
-    }
-    bool sendFailed;
-    {
-        std::lock_guard<std::mutex> lock(FSendLock);
-        sendFailed = FSendFailed;
-    }
+    const int got = ReadLocked(data, &purges);
+    const bool sendFailed = FlushAndSendFailed(false);
     // On the owner's thread the handlers run as any of its code does: what they raise goes
     // up to its loop.
     if (got == 0 || got == -1 || sendFailed || FPeerGone.load()) {
@@ -145,13 +136,7 @@ std::optional<TNetFailure> TNetPort::SetUpLine(std::chrono::steady_clock::time_p
             return ClosedWhileOpening();
         if (fds[2].revents & POLLIN)
             Drain(FWakeFd);
-        bool sendFailed;
-        {
-            std::lock_guard<std::mutex> lock(FSendLock);
-            if (fds[0].revents & POLLOUT)
-                FlushLocked();
-            sendFailed = FSendFailed;
-        }
+        const bool sendFailed = FlushAndSendFailed(fds[0].revents & POLLOUT);
         if (sendFailed)
             return MakeNetFailure(TNetStage::LineSetup, ECONNRESET, kServerClosedText,
                                   NetReason(TOpenReason::TKind::ServerClosed, ECONNRESET));
@@ -167,6 +152,19 @@ std::optional<TNetFailure> TNetPort::SetUpLine(std::chrono::steady_clock::time_p
                 return SystemNetFailure(TNetStage::LineSetup, err);
         }
     }
+}
+
+bool TNetPort::FlushAndSendFailed(bool writable) {
+    std::lock_guard<std::mutex> lock(FSendLock);
+    if (writable)
+        FlushLocked();
+    return FSendFailed;
+}
+
+int TNetPort::ReadLocked(std::string& data, uint64_t* purges) {
+    std::lock_guard<std::mutex> lock(FRxLock);
+    *purges = FPurges.load();
+    return ReadSome(data);
 }
 
 int TNetPort::ReadSome(std::string& data) {
@@ -234,13 +232,7 @@ void TNetPort::ReceiveLoop() {
         }
         if (fds[2].revents & POLLIN)
             Drain(FWakeFd);
-        bool sendFailed;
-        {
-            std::lock_guard<std::mutex> lock(FSendLock);
-            if (fds[0].revents & POLLOUT)
-                FlushLocked();
-            sendFailed = FSendFailed;
-        }
+        const bool sendFailed = FlushAndSendFailed(fds[0].revents & POLLOUT);
         if (sendFailed || FPeerGone.load()) {
             ReportHangUp();
             return;
@@ -249,12 +241,7 @@ void TNetPort::ReceiveLoop() {
             continue;
         std::string data;
         uint64_t purges;
-        int got;
-        {
-            std::lock_guard<std::mutex> lock(FRxLock);
-            purges = FPurges.load();
-            got = ReadSome(data);
-        }
+        const int got = ReadLocked(data, &purges);
         if (got == 0 || got == -1) {
             ReportHangUp();
             return;
