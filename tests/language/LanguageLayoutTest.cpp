@@ -11,6 +11,7 @@
 #include "dialogs/NetPortDlg.h"
 #include "dialogs/SetupDlg.h"
 #include "language/Language.h"
+#include "tests/language/AbsentPortWindow.h"
 #include "tests/language/Catalogue.h"
 #include "tests/language/InstalledLanguage.h"
 #include "tests/support/MainFormParts.h"
@@ -165,12 +166,8 @@ TEST_P(LanguageLayout, NoTextIsCutInAnyDialogOrTheMainWindow) {
         ExpectNothingCut(dialog.get(), what);
     }
 
-    TTempDir cwd;
-    WriteFileBytes(cwd.File("QyxCnt.ini"), "[RS]\nCH=ttyQYXNOPE\n");
-    TMessageBoxRecorder boxes;
-    TMainForm form;
-    form.show();
-    form.CreateDialogs();
+    TAbsentPortWindow w;
+    TMainForm& form = w.form;
     ExpectNothingCut(&form, "main window");
     TMainFormParts p(form);
     p.Trend1->trigger();

@@ -5,6 +5,7 @@
 #include "dialogs/DialogLook.h"
 #include "dialogs/MsetupDlg.h"
 #include "language/Language.h"
+#include "tests/language/AbsentPortWindow.h"
 #include "tests/language/Catalogue.h"
 #include "tests/language/InstalledLanguage.h"
 #include "tests/support/MainFormParts.h"
@@ -49,13 +50,10 @@ TEST_P(TranslatedWindow, MenuSetupDialogTransferBoxAndTrendShowTheCataloguesText
     const TInstalledLanguage installed(language);
     ASSERT_EQ(installed.Language(), language);
 
-    TTempDir cwd;
     // A port that is not there: the start-up says so in its box.
-    WriteFileBytes(cwd.File("QyxCnt.ini"), "[RS]\nCH=ttyQYXNOPE\n");
-    TMessageBoxRecorder boxes;
-    TMainForm form;
-    form.show();
-    form.CreateDialogs();
+    TAbsentPortWindow w;
+    TMainForm& form = w.form;
+    TMessageBoxRecorder& boxes = w.boxes;
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes.empty(); }, 5000));
     TMainFormParts p(form);
 
@@ -110,12 +108,9 @@ TEST(TranslatedWindowEnglish, LangEnInstallsNothingAndTheMenuKeepsItsSourceTexts
     const TInstalledLanguage installed(QStringLiteral("en"));
     EXPECT_TRUE(installed.Language().isEmpty());
     EXPECT_TRUE(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
-    TTempDir cwd;
-    WriteFileBytes(cwd.File("QyxCnt.ini"), "[RS]\nCH=ttyQYXNOPE\n");
-    TMessageBoxRecorder boxes;
-    TMainForm form;
-    form.show();
-    form.CreateDialogs();
+    TAbsentPortWindow w;
+    TMainForm& form = w.form;
+    TMessageBoxRecorder& boxes = w.boxes;
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Boxes.empty(); }, 5000));
     TMainFormParts p(form);
     EXPECT_EQ(p.N5->text(), QStringLiteral("Communication setup"));
